@@ -11,8 +11,8 @@ namespace {
 QString refusedMessage(int lineNumber, const QString& line, const QString& error, int written) {
     // The server's reason, without the statement that follows it.
     const QString reason = error.section(QStringLiteral("\n\n"), 0, 0).trimmed();
-    return QStringLiteral("Ошибка! Строка %1 не записана в базу данных: \"%2\" (%3). Записано строк: %4. "
-                          "Операция прервана.")
+    return QStringLiteral("Ошибка! Строка %1 не записана в базу данных: \"%2\" (%3). Строки до неё уже в базе "
+                          "данных, записано строк: %4. Операция прервана.")
         .arg(lineNumber)
         .arg(line, reason)
         .arg(written);

@@ -86,7 +86,7 @@ TEST_F(ImportTest, DatabaseFailureEndsTheImportWithoutAHalfFilledRow) {
     ASSERT_EQ(dialogs.messages().size(), 1);
     EXPECT_TRUE(dialogs.messages()[0].startsWith(
         "Ошибка! Строка 1 не записана в базу данных: \"401;Первый;;;Новая;;;;;;01.02.2013;1;0;0;0\" ("));
-    EXPECT_TRUE(dialogs.messages()[0].endsWith("). Записано строк: 0. Операция прервана."));
+    EXPECT_TRUE(dialogs.messages()[0].endsWith("). Строки до неё уже в базе данных, записано строк: 0. Операция прервана."));
     EXPECT_EQ(Datasets::shared().abons.state(), ClientDataSet::State::Browse);
     EXPECT_EQ(Datasets::shared().abons.changeCount(), 0);
     EXPECT_EQ(reg->import_mode, 0);
@@ -337,7 +337,7 @@ TEST_F(ImportTest, ARefusedSendKeepsEveryLineBeforeTheRefusedOne) {
     EXPECT_EQ(dialogs.messages(),
               (QStringList{"Ошибка! Не может быть id абонента = 0 Загрузка продолжится со следующей строки.",
                            "Ошибка! Строка 4 не записана в базу данных: \"103;Третий;;;;;;;;;01.02.2013;1;3;0;0\" "
-                           "(refused). Записано строк: 2. Операция прервана."}));
+                           "(refused). Строки до неё уже в базе данных, записано строк: 2. Операция прервана."}));
     EXPECT_EQ(rows("select Id, N_Street from abons order by Id"), (QStringList{"101|1", "102|NULL"}));
     EXPECT_EQ(rows("select Id_mesta, id_abona from svobodnie_mesta order by Id_mesta"), (QStringList{"1|101", "2|102"}));
     EXPECT_EQ(tasks(), QStringList{"1|1|101|1|100"});
@@ -354,7 +354,7 @@ TEST_F(ImportTest, ARefusedSendKeepsEveryLineBeforeTheRefusedOne) {
     imports.setLinesPerFlush(2);
     imports.importPayments();
     EXPECT_EQ(dialogs.messages(), QStringList{"Ошибка! Строка 4 не записана в базу данных: \"17;4,00;01.02.2013\" "
-                                              "(refused). Записано строк: 3. Операция прервана."});
+                                              "(refused). Строки до неё уже в базе данных, записано строк: 3. Операция прервана."});
     EXPECT_EQ(rows("select summa, posle_oplati from prihod_rashod order by nomer_operacii"),
               (QStringList{"100|100", "200|300", "300|600"}));
     EXPECT_EQ(rows("select money, `lock` from abons where Id=17"), QStringList{"600|1"});
