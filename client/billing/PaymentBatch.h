@@ -31,7 +31,6 @@ public:
     // Checks the request (showing the message of a refusal) and keeps it for the next flush; false when refused.
     // A valid `day` dates the journal row (the request's own date text is not read then).
     bool add(const MoneyRequest& request, QDate day = {});
-    int pending() const { return int(lines_.size()); }
     // Throws DatabaseError when a subscriber disappeared or a balance would now leave its range; nothing of
     // this flush is written then.
     void flush();

@@ -261,47 +261,47 @@ void FileImports::importPayments() {
         showMessage(file ? file->error : QStringLiteral("Операция завершена"));
         return;
     }
-    QString ended;
-    int written = 0;
-    {
-        // Payments change balances in the database directly. The register is sent and put aside while they are
-        // booked, so that no task is built from a row read before the payment, and read once at the end.
-        {
-            SubscriberRegister::Batch batch(reg_);  // no re-read of a register about to be put aside
-            reg_.Button2Click();
-            reg_.abons().close();
-        }
-        struct Reopen {
-            FileImports* self;
-            ~Reopen() {
-                try {
-                    self->reopenRegisterAtFirstRow();
-                } catch (const DatabaseError& e) {
-                    showMessage(e.text());
-                }
-            }
-        } reopen{this};
-        SubscriberRegister::Bulk bulk(reg_);
-        PaymentBatch payments;
-        payments.booked = [this, &bulk](const PaymentBatch::Booked& b) { queueBalanceTask(reg_, bulk.writes(), b); };
-        ImportRun::Hooks hooks;
-        hooks.step = [this, &payments](const QString& line) { return paymentLine(line, payments); };
-        // The balances, the journal rows and the device tasks of the lines so far, together or not at all.
-        hooks.send = [&payments, &bulk] {
-            Transaction transaction;
-            payments.flush();
-            bulk.flush();
-            transaction.commit();
-        };
-        hooks.drop = [&payments, &bulk] {
-            payments.discard();
-            bulk.drop();
-        };
-        ImportRun run(std::move(hooks), linesPerFlush_);
-        ended = run.run(file->lines);
-        written = run.written();
-    }
+    const auto [ended, written] = bookPayments(file->lines);
     finish(file, ended, written);
+}
+
+std::pair<QString, int> FileImports::bookPayments(const QStringList& lines) {
+    // Payments change balances in the database directly. The register is sent and put aside while they are
+    // booked, so that no task is built from a row read before the payment, and read once at the end.
+    {
+        SubscriberRegister::Batch batch(reg_);  // no re-read of a register about to be put aside
+        reg_.Button2Click();
+        reg_.abons().close();
+    }
+    struct Reopen {
+        FileImports* self;
+        ~Reopen() {
+            try {
+                self->reopenRegisterAtFirstRow();
+            } catch (const DatabaseError& e) {
+                showMessage(e.text());
+            }
+        }
+    } reopen{this};
+    SubscriberRegister::Bulk bulk(reg_);
+    PaymentBatch payments;
+    payments.booked = [this, &bulk](const PaymentBatch::Booked& b) { queueBalanceTask(reg_, bulk.writes(), b); };
+    ImportRun::Hooks hooks;
+    hooks.step = [this, &payments](const QString& line) { return paymentLine(line, payments); };
+    // The balances, the journal rows and the device tasks of the lines so far, together or not at all.
+    hooks.send = [&payments, &bulk] {
+        Transaction transaction;
+        payments.flush();
+        bulk.flush();
+        transaction.commit();
+    };
+    hooks.drop = [&payments, &bulk] {
+        payments.discard();
+        bulk.drop();
+    };
+    ImportRun run(std::move(hooks), linesPerFlush_);
+    const QString ended = run.run(lines);
+    return {ended, run.written()};
 }
 
 void FileImports::reopenRegisterAtFirstRow() {
@@ -314,11 +314,15 @@ void FileImports::reopenRegisterAtFirstRow() {
 }
 
 ImportStep FileImports::paymentLine(const QString& line, PaymentBatch& payments) {
-    const auto stop = [&line](const QString& head) { return ImportStep{ImportStep::Stop, head + quoted(line) + kAborted}; };
-    if (ImportLine::malformed(line)) return stop(QStringLiteral("Ошибка! Найдена строка с ошибочным форматом! не указан id : "));
+    const auto stop = [&line](const QString& head) {
+        return ImportStep{ImportStep::Stop, head + quoted(line) + kAborted};
+    };
+    if (ImportLine::malformed(line))
+        return stop(QStringLiteral("Ошибка! Найдена строка с ошибочным форматом! не указан id : "));
     reg_.new_id_text = ImportLine(line).take();
     const auto id = PaymentLine::subscriberId(reg_.new_id_text);
-    if (id && !payments.subscriberExists(*id)) return stop(QStringLiteral("Ошибка! Найдена строка с несуществующим id! : "));
+    if (id && !payments.subscriberExists(*id))
+        return stop(QStringLiteral("Ошибка! Найдена строка с несуществующим id! : "));
     if (const auto p = id ? PaymentLine::parse(line) : std::nullopt) {
         MoneyRequest request;
         request.subscriberId = *id;

@@ -11,6 +11,7 @@
 
 #include <QHash>
 #include <QString>
+#include <utility>
 
 namespace kavrin {
 
@@ -40,6 +41,7 @@ public:
 private:
     ImportStep newLine(const QString& line);
     ImportStep changedLine(const QString& line);
+    std::pair<QString, int> bookPayments(const QStringList& lines);  // the closing message, lines written
     ImportStep paymentLine(const QString& line, PaymentBatch& payments);
     ImportRun subscriberRun(SubscriberRegister::Bulk& bulk, std::function<ImportStep(const QString&)> step);
     void setFields(const SubscriberLine& s);
