@@ -45,7 +45,7 @@ TEST(ImportText, MoneyIsRoundedHalfToEvenOnTheDigits) {
     for (const auto& c : cases) EXPECT_EQ(parseMoneyKopecks(QString::fromUtf8(c.text), ru), c.kopecks) << c.text;
 }
 
-TEST(ImportText, IntegersAndDates) {
+TEST(ImportText, Integers) {
     EXPECT_EQ(parseInt32(QStringLiteral("17")), 17);
     EXPECT_EQ(parseInt32(QStringLiteral("-3")), -3);
     EXPECT_EQ(parseInt32(QStringLiteral("2147483647")), 2147483647);
@@ -53,7 +53,6 @@ TEST(ImportText, IntegersAndDates) {
     EXPECT_EQ(parseInt32(QStringLiteral("1.5")), std::nullopt);
     EXPECT_EQ(parseInt32(QStringLiteral("")), std::nullopt);
     EXPECT_EQ(parseInt32(QStringLiteral("0x10")), std::nullopt);
-
 }
 
 TEST(ImportText, DatesAreDayFirstWithAnyOfThreeSeparators) {
