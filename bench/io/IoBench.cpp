@@ -200,7 +200,7 @@ void benchImports(BenchDialogs& dialogs, const QTemporaryDir& dir, const QString
         for (int i = 1; i <= lines; ++i) text << newSubscriberLine(base + i);
         const double import = timeImport(dialogs, dir, base, text, &FileImports::importNewSubscribers);
         const int added = scalarSql(QStringLiteral("select count(*) from abons where Id > ?"), {base}).toInt();
-        if (added != lines || dialogs.messages != 0)
+        if (added != lines || dialogs.messages != 1)
             std::printf("  unexpected: %d rows added, %d messages (%s)\n", added, dialogs.messages,
                         qPrintable(dialogs.lastMessage));
         const double allRows = writtenRowsFloor({{QStringLiteral("abons"), QStringLiteral("Id > %1").arg(base)},

@@ -65,10 +65,11 @@ bool PaymentBatch::subscriberExists(qint32 id) {
     return balances_.contains(id);
 }
 
-bool PaymentBatch::add(const MoneyRequest& request) {
+bool PaymentBatch::add(const MoneyRequest& request, QDate day) {
     MoneyResult::Status status;
-    const auto checked = checkMoneyRequest(request, status);
+    auto checked = checkMoneyRequest(request, status);
     if (!checked) return false;
+    if (day.isValid()) checked->stamp = QDateTime(day, QTime(0, 0));
     loadBalances();
     const auto it = balances_.find(request.subscriberId);
     if (it == balances_.end()) {
@@ -125,6 +126,12 @@ void PaymentBatch::flush() {
 
     for (qint32 id : ids) balances_.insert(id, Balance{payers[id].money, payers[id].on});
     lines_.clear();
+}
+
+void PaymentBatch::discard() {
+    lines_.clear();
+    balances_.clear();
+    loaded_ = false;
 }
 
 }  // namespace kavrin

@@ -29,11 +29,13 @@ public:
 
     bool subscriberExists(qint32 id);
     // Checks the request (showing the message of a refusal) and keeps it for the next flush; false when refused.
-    bool add(const MoneyRequest& request);
-    int pending() const { return int(lines_.size()); }
+    // A valid `day` dates the journal row (the request's own date text is not read then).
+    bool add(const MoneyRequest& request, QDate day = {});
     // Throws DatabaseError when a subscriber disappeared or a balance would now leave its range; nothing of
     // this flush is written then.
     void flush();
+    // Forgets the lines added since the last flush, after a flush that wrote nothing; balances are read again.
+    void discard();
 
 private:
     struct Line {

@@ -12,7 +12,7 @@
 #include "register/BulkWrites.h"
 #include "register/SubscriberRegister.h"
 
-#include <QLocale>
+#include <utility>
 
 namespace kavrin {
 
@@ -20,6 +20,8 @@ namespace {
 
 const QString kFindStreet = QStringLiteral("select Id from street where Name_Street=? order by Id limit 1");
 const QString kAddStreet = QStringLiteral("insert into street (Name_Street) values (?)");
+const QString kDropUnusedStreet =
+    QStringLiteral("delete from street where Id=? and not exists (select 1 from abons where N_Street=?)");
 
 const QString kAborted = QStringLiteral(" Операция прервана.");
 
@@ -37,12 +39,23 @@ void queueBalanceTask(SubscriberRegister& reg, BulkWrites& writes, const Payment
 
 }  // namespace
 
-std::optional<QStringList> FileImports::chooseFile(const QString& title) {
+std::optional<ImportFile> FileImports::chooseFile(const QString& title) {
     const QString path = Dialogs::current().openFile(title);
     if (path.isEmpty()) return std::nullopt;
-    auto lines = readImportFile(path);
-    if (!lines) showMessage(QStringLiteral("Ошибка! Не удалось прочитать файл ") + quoted(path) + kAborted);
-    return lines;
+    return readImportFile(path);
+}
+
+void FileImports::finish(const std::optional<ImportFile>& file, const QString& ended, int written) {
+    if (!file) return;
+    if (!file->error.isEmpty())
+        showMessage(file->error);
+    else if (!ended.isEmpty())
+        showMessage(ended);
+    else
+        showMessage(QStringLiteral("Операция завершена. Записано строк: %1 из %2. Кодировка файла: %3.")
+                        .arg(written)
+                        .arg(file->lines.size())
+                        .arg(file->encoding));
 }
 
 // ---- Streets ----------------------------------------------------------------------------------------------
@@ -54,9 +67,22 @@ int FileImports::return_id_street(const QString& name) {
     if (!id.isValid()) {
         id = execSql(kAddStreet, {name}).lastInsertId();
         streetAdded_ = true;
+        addedStreets_ << id.toInt();
     }
     streetIds_.insert(name, id.toInt());
     return id.toInt();
+}
+
+void FileImports::dropAddedStreets() {
+    for (int id : std::exchange(addedStreets_, {})) {
+        streetIds_.remove(streetIds_.key(id));
+        // Unless another client's subscriber took the street meanwhile. A street left over is only an unused
+        // name, so a failure here must not hide the import's own message.
+        try {
+            execSql(kDropUnusedStreet, {id, id});
+        } catch (const DatabaseError&) {
+        }
+    }
 }
 
 void FileImports::refreshStreetLists() {
@@ -125,116 +151,121 @@ bool FileImports::modify_abon_from_line(const QString& line) {
 
 // ---- New subscribers --------------------------------------------------------------------------------------
 
-void FileImports::importNewSubscribers() {
-    const auto lines = chooseFile(QStringLiteral("Выбирите файл со списком новых абонентов (формат см. в мануале)"));
-    {
-        SubscriberRegister::Bulk bulk(reg_, linesPerFlush_);
-        if (lines) importNewFrom(*lines, bulk);
+ImportRun FileImports::subscriberRun(SubscriberRegister::Bulk& bulk, std::function<ImportStep(const QString&)> step) {
+    ImportRun::Hooks hooks;
+    hooks.step = std::move(step);
+    hooks.send = [this, &bulk] {
         bulk.flush();
-    }
-    if (streetAdded_) refreshStreetLists();
+        addedStreets_.clear();
+    };
+    hooks.drop = [this, &bulk] {
+        bulk.drop();
+        dropAddedStreets();
+        rowById_.clear();
+    };
+    return ImportRun(std::move(hooks), linesPerFlush_);
 }
 
-void FileImports::importNewFrom(const QStringList& lines, SubscriberRegister::Bulk& bulk) {
-    ClientDataSet& a = reg_.abons();
-    for (const QString& line : lines) {
-        if (ImportLine::malformed(line)) {
-            showMessage(QStringLiteral("Ошибка! Найдена строка с ошибочным форматом! : id=") + quoted(reg_.new_id_text) +
-                        kAborted);
-            return;
+void FileImports::importNewSubscribers() {
+    const auto file = chooseFile(QStringLiteral("Выбирите файл со списком новых абонентов (формат см. в мануале)"));
+    QString ended;
+    int written = 0;
+    {
+        SubscriberRegister::Bulk bulk(reg_);
+        if (file && file->error.isEmpty()) {
+            ImportRun run = subscriberRun(bulk, [this](const QString& line) { return newLine(line); });
+            ended = run.run(file->lines);
+            written = run.written();
         }
-        reg_.new_id_text = ImportLine(line).take();
-        reg_.import_mode = 1;
-        try {
-            a.append();  // the register checks the number; a refused one cancels the row with its own message
-            if (a.state() == ClientDataSet::State::Insert) {
-                const auto s = SubscriberLine::parse(line);
-                if (!s || !s->hasEveryValue()) {
-                    showMessage(QStringLiteral("Ошибка! Неверный формат записи: ") + quoted(line) +
-                                QStringLiteral(" Загрузка продолжится со следующей строки."));
-                    a.cancel();
-                } else {
-                    setFields(*s);
-                    a.post();  // slot, task when switched on, apply step
-                }
-            }
-        } catch (...) {
-            // The import ends here; the register is left as the operator expects it: no half-filled new row,
-            // and the next manual insert asks for its number again.
-            if (a.state() == ClientDataSet::State::Insert) a.cancel();
-            reg_.import_mode = 0;
-            throw;
-        }
-        reg_.import_mode = 0;
-        bulk.lineDone();
     }
+    if (streetAdded_) refreshStreetLists();
+    finish(file, ended, written);
+}
+
+ImportStep FileImports::newLine(const QString& line) {
+    if (ImportLine::malformed(line))
+        return {ImportStep::Stop, QStringLiteral("Ошибка! Найдена строка с ошибочным форматом! : id=") +
+                                      quoted(reg_.new_id_text) + kAborted};
+    ClientDataSet& a = reg_.abons();
+    reg_.new_id_text = ImportLine(line).take();
+    reg_.import_mode = 1;
+    ImportStep step{ImportStep::Skipped, {}};
+    try {
+        a.append();  // the register checks the number; a refused one cancels the row with its own message
+        if (a.state() == ClientDataSet::State::Insert) {
+            const auto s = SubscriberLine::parse(line);
+            if (!s || !s->hasEveryValue()) {
+                showMessage(QStringLiteral("Ошибка! Неверный формат записи: ") + quoted(line) +
+                            QStringLiteral(" Загрузка продолжится со следующей строки."));
+                a.cancel();
+            } else {
+                setFields(*s);
+                a.post();  // slot, task when switched on, apply step
+                step.outcome = ImportStep::Written;
+            }
+        }
+    } catch (...) {
+        // No half-filled new row is left, and the next manual insert asks for its number again.
+        if (a.state() == ClientDataSet::State::Insert) a.cancel();
+        reg_.import_mode = 0;
+        throw;
+    }
+    reg_.import_mode = 0;
+    return step;
 }
 
 // ---- Changed subscribers ----------------------------------------------------------------------------------
 
 void FileImports::importChangedSubscribers() {
-    const auto lines =
+    const auto file =
         chooseFile(QStringLiteral("Выбирите файл со списком изменяемых абонентов (формат см. в мануале)"));
-    if (!lines) return;
-    {
-        SubscriberRegister::Bulk bulk(reg_, linesPerFlush_);
+    if (!file) return;
+    QString ended;
+    int written = 0;
+    if (file->error.isEmpty()) {
+        SubscriberRegister::Bulk bulk(reg_);
         rowById_.clear();
-        importChangedFrom(*lines, bulk);
-        bulk.flush();
+        ImportRun run = subscriberRun(bulk, [this](const QString& line) { return changedLine(line); });
+        ended = run.run(file->lines);
+        written = run.written();
     }
     rowById_.clear();
     refreshStreetLists();
+    finish(file, ended, written);
 }
 
-void FileImports::importChangedFrom(const QStringList& lines, SubscriberRegister::Bulk& bulk) {
-    for (const QString& line : lines) {
-        if (ImportLine::malformed(line)) {
-            showMessage(QStringLiteral("Ошибка! Найдена строка с ошибочным форматом! : ") + quoted(line) + kAborted);
-            return;
-        }
-        reg_.new_id_text = ImportLine(line).take();
-        const auto id = parseInt32(reg_.new_id_text);
-        if (!id) {
-            showMessage(QStringLiteral("Не верно значение поля id: ") + quoted(reg_.new_id_text) +
-                        QStringLiteral(". Операция прервана."));
-            return;
-        }
-        if (!find_abon_by_id(*id)) {
-            showMessage(QStringLiteral("Не найдено абонента ") + quoted(reg_.new_id_text) +
-                        QStringLiteral(". Операция прервана."));
-            return;
-        }
-        if (!modify_abon_from_line(line)) {
-            showMessage(QStringLiteral("Ошибка! Неверный формат записи: ") + quoted(line) +
-                        QStringLiteral(" Загрузка прервана."));
-            return;
-        }
-        bulk.lineDone();
-    }
+ImportStep FileImports::changedLine(const QString& line) {
+    const auto stop = [](const QString& message) { return ImportStep{ImportStep::Stop, message}; };
+    if (ImportLine::malformed(line))
+        return stop(QStringLiteral("Ошибка! Найдена строка с ошибочным форматом! : ") + quoted(line) + kAborted);
+    reg_.new_id_text = ImportLine(line).take();
+    const auto id = parseInt32(reg_.new_id_text);
+    if (!id)
+        return stop(QStringLiteral("Не верно значение поля id: ") + quoted(reg_.new_id_text) +
+                    QStringLiteral(". Операция прервана."));
+    if (!find_abon_by_id(*id))
+        return stop(QStringLiteral("Не найдено абонента ") + quoted(reg_.new_id_text) +
+                    QStringLiteral(". Операция прервана."));
+    if (!modify_abon_from_line(line))
+        return stop(QStringLiteral("Ошибка! Неверный формат записи: ") + quoted(line) +
+                    QStringLiteral(" Загрузка прервана."));
+    return {ImportStep::Written, {}};
 }
 
 // ---- Payments ---------------------------------------------------------------------------------------------
 
 void FileImports::importPayments() {
-    const auto lines = chooseFile(QStringLiteral("Выбирите файл со списком платежей (формат см. в мануале)"));
-    if (!lines) {
+    const auto file = chooseFile(QStringLiteral("Выбирите файл со списком платежей (формат см. в мануале)"));
+    if (!file || !file->error.isEmpty()) {
         reg_.Button2Click();
-        showMessage(QStringLiteral("Операция завершена"));
+        showMessage(file ? file->error : QStringLiteral("Операция завершена"));
         return;
     }
-    importPaymentsFrom(*lines);
+    const auto [ended, written] = bookPayments(file->lines);
+    finish(file, ended, written);
 }
 
-void FileImports::reopenRegisterAtFirstRow() {
-    ClientDataSet& a = reg_.abons();
-    a.setCommandText(QStringLiteral("select * from abons"));
-    a.setParams({});
-    a.open();
-    a.first();
-    reg_.Button2Click();
-}
-
-void FileImports::importPaymentsFrom(const QStringList& lines) {
+std::pair<QString, int> FileImports::bookPayments(const QStringList& lines) {
     // Payments change balances in the database directly. The register is sent and put aside while they are
     // booked, so that no task is built from a row read before the payment, and read once at the end.
     {
@@ -255,51 +286,53 @@ void FileImports::importPaymentsFrom(const QStringList& lines) {
     SubscriberRegister::Bulk bulk(reg_);
     PaymentBatch payments;
     payments.booked = [this, &bulk](const PaymentBatch::Booked& b) { queueBalanceTask(reg_, bulk.writes(), b); };
+    ImportRun::Hooks hooks;
+    hooks.step = [this, &payments](const QString& line) { return paymentLine(line, payments); };
     // The balances, the journal rows and the device tasks of the lines so far, together or not at all.
-    const auto flush = [&] {
+    hooks.send = [&payments, &bulk] {
         Transaction transaction;
         payments.flush();
         bulk.flush();
         transaction.commit();
     };
-    for (const QString& line : lines) {
-        if (ImportLine::malformed(line)) {
-            flush();
-            showMessage(QStringLiteral("Ошибка! Найдена строка с ошибочным форматом! не указан id : ") + quoted(line) +
-                        kAborted);
-            return;
-        }
-        if (!bookPayment(line, payments)) {
-            flush();
-            return;
-        }
-        if (payments.pending() >= linesPerFlush_) flush();
-    }
-    flush();
-    showMessage(QStringLiteral("Операция завершена"));
+    hooks.drop = [&payments, &bulk] {
+        payments.discard();
+        bulk.drop();
+    };
+    ImportRun run(std::move(hooks), linesPerFlush_);
+    const QString ended = run.run(lines);
+    return {ended, run.written()};
 }
 
-bool FileImports::bookPayment(const QString& line, PaymentBatch& payments) {
+void FileImports::reopenRegisterAtFirstRow() {
+    ClientDataSet& a = reg_.abons();
+    a.setCommandText(QStringLiteral("select * from abons"));
+    a.setParams({});
+    a.open();
+    a.first();
+    reg_.Button2Click();
+}
+
+ImportStep FileImports::paymentLine(const QString& line, PaymentBatch& payments) {
+    const auto stop = [&line](const QString& head) {
+        return ImportStep{ImportStep::Stop, head + quoted(line) + kAborted};
+    };
+    if (ImportLine::malformed(line))
+        return stop(QStringLiteral("Ошибка! Найдена строка с ошибочным форматом! не указан id : "));
     reg_.new_id_text = ImportLine(line).take();
-    const auto id = parseInt32(reg_.new_id_text);
-    if (id && !payments.subscriberExists(*id)) {
-        showMessage(QStringLiteral("Ошибка! Найдена строка с несуществующим id! : ") + quoted(line) + kAborted);
-        return false;
-    }
-    const auto p = id ? PaymentLine::parse(line) : std::nullopt;
-    bool booked = false;
-    if (p) {
+    const auto id = PaymentLine::subscriberId(reg_.new_id_text);
+    if (id && !payments.subscriberExists(*id))
+        return stop(QStringLiteral("Ошибка! Найдена строка с несуществующим id! : "));
+    if (const auto p = id ? PaymentLine::parse(line) : std::nullopt) {
         MoneyRequest request;
         request.subscriberId = *id;
         request.units = p->units;
         request.kopecks = p->kopecks;
         request.credit = p->credit;
-        request.importDate = QLocale().toString(p->date, QLocale::ShortFormat);
         // A line the money operation's checks refuse (their message shown) stops the import like any bad line.
-        booked = payments.add(request);
+        if (payments.add(request, p->date)) return {ImportStep::Written, {}};
     }
-    if (!booked) showMessage(QStringLiteral("Ошибка в строке : ") + quoted(line) + kAborted);
-    return booked;
+    return stop(QStringLiteral("Ошибка в строке : "));
 }
 
 }  // namespace kavrin

@@ -3,11 +3,15 @@
 // goes through the register's own handlers (slot, task, apply step) or the money operation's checks, with the
 // checks and messages it would have had if the operator had entered it. The writes of many lines go out
 // together (SubscriberRegister::Bulk, PaymentBatch), every `linesPerFlush` lines and when the import ends or
-// stops, so an import costs a few round trips per thousand lines. The register is re-read once at the end.
+// stops, so an import costs a few round trips per thousand lines; a send the database refuses is done again
+// line by line (ImportRun). The register is re-read once at the end, before the closing message.
+#include "io/ImportRun.h"
+#include "io/ImportText.h"
 #include "register/SubscriberRegister.h"
 
 #include <QHash>
 #include <QString>
+#include <utility>
 
 namespace kavrin {
 
@@ -35,19 +39,22 @@ public:
     void setLinesPerFlush(int n) { linesPerFlush_ = n; }
 
 private:
-    void importNewFrom(const QStringList& lines, SubscriberRegister::Bulk& bulk);
-    void importChangedFrom(const QStringList& lines, SubscriberRegister::Bulk& bulk);
-    void importPaymentsFrom(const QStringList& lines);
-    bool bookPayment(const QString& line, PaymentBatch& payments);
-    void fillNewRow(const SubscriberLine& s);
+    ImportStep newLine(const QString& line);
+    ImportStep changedLine(const QString& line);
+    std::pair<QString, int> bookPayments(const QStringList& lines);  // the closing message, lines written
+    ImportStep paymentLine(const QString& line, PaymentBatch& payments);
+    ImportRun subscriberRun(SubscriberRegister::Bulk& bulk, std::function<ImportStep(const QString&)> step);
     void setFields(const SubscriberLine& s);
+    void dropAddedStreets();
     void refreshStreetLists();
     void reopenRegisterAtFirstRow();
-    std::optional<QStringList> chooseFile(const QString& title);
+    std::optional<ImportFile> chooseFile(const QString& title);
+    void finish(const std::optional<ImportFile>& file, const QString& ended, int written);
 
     SubscriberRegister& reg_;
     QHash<QString, int> streetIds_;  // streets looked up during this import
     bool streetAdded_ = false;
+    QList<int> addedStreets_;  // streets added since the last send: removed when its lines are dropped
     QHash<int, int> rowById_;  // register row of each Id, built once per import of changes
     int linesPerFlush_ = 2000;
 };

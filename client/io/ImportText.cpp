@@ -1,7 +1,7 @@
 #include "io/ImportText.h"
 
 #include <QFile>
-#include <QStringDecoder>
+#include <QRegularExpression>
 #include <array>
 
 namespace kavrin {
@@ -34,12 +34,54 @@ QString fromCp1251(const QByteArray& bytes) {
 
 }  // namespace
 
-QString decodeImportText(const QByteArray& bytes) {
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError()) return fromCp1251(bytes);
-    if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
-    return text;
+namespace {
+
+enum class LineKind { Ascii, Utf8, NotUtf8 };
+
+LineKind kindOf(QByteArrayView line) {
+    bool ascii = true;
+    for (char c : line)
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (ascii) return LineKind::Ascii;
+    return line.isValidUtf8() ? LineKind::Utf8 : LineKind::NotUtf8;
+}
+
+}  // namespace
+
+DecodedText decodeImportText(const QByteArray& bytes) {
+    static const QByteArray bom("\xEF\xBB\xBF");
+    const bool marked = bytes.startsWith(bom);
+    const QByteArrayView body = QByteArrayView(bytes).sliced(marked ? bom.size() : 0);
+    // Lines are told apart on the bytes: neither encoding uses the byte of "\n" inside a character.
+    int utf8Lines = 0, otherLines = 0, firstUtf8 = 0, firstOther = 0, number = 0;
+    for (qsizetype from = 0; from <= body.size();) {
+        qsizetype end = body.indexOf('\n', from);
+        if (end < 0) end = body.size();
+        ++number;
+        switch (kindOf(body.sliced(from, end - from))) {
+        case LineKind::Utf8:
+            if (utf8Lines++ == 0) firstUtf8 = number;
+            break;
+        case LineKind::NotUtf8:
+            if (otherLines++ == 0) firstOther = number;
+            break;
+        case LineKind::Ascii:
+            break;
+        }
+        from = end + 1;
+    }
+    DecodedText d;
+    const bool utf8 = otherLines == 0 || marked || utf8Lines >= otherLines;
+    d.encoding = utf8 ? QStringLiteral("UTF-8") : QStringLiteral("Windows-1251");
+    if (otherLines > 0 && (utf8Lines > 0 || marked)) {
+        d.strayLine = utf8 ? firstOther : firstUtf8;
+        return d;
+    }
+    d.text = utf8 ? QString::fromUtf8(body) : fromCp1251(bytes);
+    return d;
 }
 
 QStringList importLines(const QString& text) {
@@ -50,10 +92,22 @@ QStringList importLines(const QString& text) {
     return lines;
 }
 
-std::optional<QStringList> readImportFile(const QString& path) {
+ImportFile readImportFile(const QString& path) {
+    ImportFile f;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    return importLines(decodeImportText(file.readAll()));
+    if (!file.open(QIODevice::ReadOnly)) {
+        f.error = QStringLiteral("Ошибка! Не удалось прочитать файл \"%1\" Операция прервана.").arg(path);
+        return f;
+    }
+    const DecodedText d = decodeImportText(file.readAll());
+    f.encoding = d.encoding;
+    if (d.strayLine > 0)
+        f.error = QStringLiteral("Ошибка! Строка %1 файла не в кодировке %2, как остальные его строки. Операция прервана.")
+                      .arg(d.strayLine)
+                      .arg(d.encoding);
+    else
+        f.lines = importLines(d.text);
+    return f;
 }
 
 std::optional<int> parseInt32(const QString& text) {
@@ -122,16 +176,16 @@ std::optional<int> parseMoneyKopecks(const QString& text, const QLocale& locale)
     return static_cast<int>(kopecks);
 }
 
-std::optional<QDate> parseShortDate(const QString& text, const QLocale& locale) {
-    const QString t = text.trimmed();
-    if (t.isEmpty()) return std::nullopt;
-    const QString format = locale.dateFormat(QLocale::ShortFormat);
-    QDate date = locale.toDate(t, format);
-    if (!date.isValid()) {
-        QString relaxed = format;
-        relaxed.replace(QStringLiteral("dd"), QStringLiteral("d")).replace(QStringLiteral("MM"), QStringLiteral("M"));
-        date = locale.toDate(t, relaxed);
-    }
+std::optional<QDate> parseImportDate(const QString& text) {
+    static const QRegularExpression format(QStringLiteral("^(\\d{1,2})([.,/])(\\d{1,2})\\2(\\d{2}|\\d{4})$"));
+    const QRegularExpressionMatch m = format.match(text.trimmed());
+    if (!m.hasMatch()) return std::nullopt;
+    int year = m.captured(4).toInt();
+    if (m.capturedLength(4) == 2)
+        year += 2000;
+    else if (year < 1000)
+        return std::nullopt;
+    const QDate date(year, m.captured(3).toInt(), m.captured(1).toInt());
     return date.isValid() ? std::optional<QDate>(date) : std::nullopt;
 }
 

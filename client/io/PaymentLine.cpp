@@ -22,14 +22,14 @@ std::optional<PaymentLine> PaymentLine::parse(const QString& line) {
     PaymentLine p;
     p.idText = fields.take();
     QString rest = fields.rest();
-    if (rest.startsWith(u'-')) {
-        p.credit = false;
+    if (rest.startsWith(u'-') || rest.startsWith(u'+')) {
+        p.credit = rest.startsWith(u'+');
         rest.remove(0, 1);
     }
     const qsizetype separator = rest.indexOf(u';');
     if (separator < 0) return std::nullopt;  // no date
     const QString amount = rest.left(separator);
-    const auto date = parseShortDate(rest.mid(separator + 1));
+    const auto date = parseImportDate(rest.mid(separator + 1));
     if (!date || !isDecimalNumber(amount)) return std::nullopt;
     p.date = *date;
     const QString point = QLocale().decimalPoint();
@@ -40,6 +40,15 @@ std::optional<PaymentLine> PaymentLine::parse(const QString& line) {
     if (!digitsOnly(p.units) || !digitsOnly(p.kopecks) || p.kopecks.size() > 2) return std::nullopt;
     if (p.kopecks.size() == 1) p.kopecks += u'0';
     return p;
+}
+
+std::optional<int> PaymentLine::subscriberId(const QString& idText) {
+    const QString t = idText.trimmed();
+    const qsizetype point = t.indexOf(u'.');
+    if (point < 0) return parseInt32(t);
+    const QString decimals = t.mid(point + 1);
+    if (decimals.isEmpty() || decimals.count(u'0') != decimals.size()) return std::nullopt;
+    return parseInt32(t.left(point));
 }
 
 }  // namespace kavrin

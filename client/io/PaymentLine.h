@@ -1,6 +1,6 @@
 #pragma once
 // One line of the payments file: subscriber number; amount in currency units (a leading "-" takes money
-// off); date of the payment.
+// off, a leading "+" is allowed); date of the payment.
 #include <QDate>
 #include <QString>
 #include <optional>
@@ -17,6 +17,10 @@ struct PaymentLine {
     // nullopt when the amount or the date does not convert. The amount is a decimal number in the system's
     // format with at most two decimals; one decimal counts as tens of kopecks (12,5 is 12 units 50 kopecks).
     static std::optional<PaymentLine> parse(const QString& line);
+
+    // The subscriber number of the first field: a whole number, also when written with zero decimals after a
+    // point ("17.0"), as the database compares it; nullopt otherwise.
+    static std::optional<int> subscriberId(const QString& idText);
 };
 
 }  // namespace kavrin

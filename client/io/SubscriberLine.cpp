@@ -16,6 +16,13 @@ std::optional<QString> text(const QString& field, int width, bool& ok) {
     return field.isEmpty() ? std::nullopt : std::optional<QString>(field);
 }
 
+// `lock` and the fixed-fee flag are SMALLINT columns: a value beyond them fails here, not when the row is sent.
+std::optional<int> parseSmallInt(const QString& field) {
+    const auto v = parseInt32(field);
+    if (!v || *v < -32768 || *v > 32767) return std::nullopt;
+    return v;
+}
+
 // Converts a non-empty field; `ok` turns false when it does not convert.
 template <typename T, typename F>
 std::optional<T> converted(const QString& field, F convert, bool& ok) {
@@ -45,11 +52,11 @@ std::optional<SubscriberLine> SubscriberLine::parse(const QString& line) {
     s.kvartira = text(fields.take(), kHouseWidth, ok);
     s.tel = text(fields.take(), kPhoneWidth, ok);
     s.mob = text(fields.take(), kPhoneWidth, ok);
-    s.dataCreate = converted<QDate>(fields.take(), [](const QString& f) { return parseShortDate(f); }, ok);
-    s.lock = converted<int>(fields.take(), parseInt32, ok);
+    s.dataCreate = converted<QDate>(fields.take(), parseImportDate, ok);
+    s.lock = converted<int>(fields.take(), parseSmallInt, ok);
     s.money = converted<int>(fields.take(), [](const QString& f) { return parseMoneyKopecks(f); }, ok);
     s.abonplata = converted<int>(fields.take(), parseInt32, ok);
-    s.flagForAbonplata = converted<int>(fields.rest(), parseInt32, ok);
+    s.flagForAbonplata = converted<int>(fields.rest(), parseSmallInt, ok);
     if (!ok) return std::nullopt;
     return s;
 }

@@ -18,7 +18,7 @@ struct SubscriberLine {
 
     bool hasEveryValue() const;  // what a new subscriber needs: the date and the four numbers
 
-    // Splits and converts the line; nullopt when a non-empty field fails its conversion.
+    // Splits and converts the line; nullopt when a non-empty field fails its conversion or is beyond its column.
     static std::optional<SubscriberLine> parse(const QString& line);
 };
 

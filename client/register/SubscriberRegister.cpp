@@ -389,36 +389,29 @@ SubscriberRegister::Batch::~Batch() {
     }
 }
 
-SubscriberRegister::Bulk::Bulk(SubscriberRegister& r, int linesPerFlush)
-    : r_(r),
-      viewsPaused_(r.ds_.abons),
-      batch_(r),
-      writes_(std::make_unique<BulkWrites>(r.ds_)),
-      linesPerFlush_(std::max(1, linesPerFlush)) {
+SubscriberRegister::Bulk::Bulk(SubscriberRegister& r)
+    : r_(r), viewsPaused_(r.ds_.abons), batch_(r), writes_(std::make_unique<BulkWrites>(r.ds_)) {
     if (r_.bulk_) throw std::logic_error("an import is already running on the register");
     r_.bulk_ = writes_.get();
 }
 
 SubscriberRegister::Bulk::~Bulk() {
     r_.bulk_ = nullptr;
-    writes_->discard();
-    // Rows of the register that no flush sent belong to the plan just dropped.
-    ClientDataSet& a = r_.ds_.abons;
     try {
-        if (a.isOpen() && a.isEditing()) a.cancel();
-        a.cancelPendingUpdates();
+        drop();
     } catch (const DatabaseError& e) {
         showMessage(e.text());
     }
 }
 
-void SubscriberRegister::Bulk::lineDone() {
-    if (++lines_ >= linesPerFlush_) flush();
+void SubscriberRegister::Bulk::drop() {
+    writes_->discard();
+    // Rows of the register that no flush sent belong to the plan just dropped.
+    ClientDataSet& a = r_.ds_.abons;
+    if (a.isOpen() && a.isEditing()) a.cancel();
+    a.cancelPendingUpdates();
 }
 
-void SubscriberRegister::Bulk::flush() {
-    writes_->flush();
-    lines_ = 0;
-}
+void SubscriberRegister::Bulk::flush() { writes_->flush(); }
 
 }  // namespace kavrin

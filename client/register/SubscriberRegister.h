@@ -106,26 +106,25 @@ public:
     };
 
     // An import: while it is open the register's handlers plan their slot and task work in memory and the
-    // apply step sends nothing; flush() sends it all (see BulkWrites), lineDone() every `linesPerFlush` lines.
-    // Also a Batch. What was not flushed when it closes is dropped, the register's unsent rows with it.
+    // apply step sends nothing; flush() sends it all (see BulkWrites). Also a Batch. What was not flushed when
+    // it closes is dropped, the register's unsent rows with it.
     class Bulk {
     public:
-        explicit Bulk(SubscriberRegister& r, int linesPerFlush = 2000);
+        explicit Bulk(SubscriberRegister& r);
         ~Bulk();
         Bulk(const Bulk&) = delete;
         Bulk& operator=(const Bulk&) = delete;
 
         BulkWrites& writes() { return *writes_; }
-        void lineDone();
         void flush();
+        // Forgets what was planned since the last flush, the register's unsent rows and open edit with it.
+        void drop();
 
     private:
         SubscriberRegister& r_;
         ClientDataSet::ViewsPaused viewsPaused_;  // views catch up once, after the closing re-read
         Batch batch_;
         std::unique_ptr<BulkWrites> writes_;
-        int linesPerFlush_;
-        int lines_ = 0;
     };
 
 private:

@@ -52,6 +52,7 @@ TEST_F(ImportTest, NewSubscribersGetTheirStreetSlotAndTask) {
                   "Ошибка! Не может быть id абонента = 0 Загрузка продолжится со следующей строки.",
                   "Ошибка! Неверный формат записи: \"104;Кузнецов;;;;;;;;;31.02.2013;1;1;0;0\" Загрузка продолжится со следующей строки.",
                   "Ошибка! Неверный формат записи: \"106;Фамилия-длиннее-двадцати;;;;;;;;;01.02.2013;1;1;0;0\" Загрузка продолжится со следующей строки.",
+                  "Операция завершена. Записано строк: 3 из 8. Кодировка файла: UTF-8.",
               }));
     EXPECT_EQ(rows("select Id, Name1, Name2, Name3, N_Street, Dom, Drob, Kvartira, Tel, Mob, Data_Create, `lock`, money, "
                    "abonplata, flag_for_abonplata from abons order by Id"),
@@ -81,7 +82,11 @@ TEST_F(ImportTest, NewSubscribersStopAtALineWithoutSeparator) {
 
 TEST_F(ImportTest, DatabaseFailureEndsTheImportWithoutAHalfFilledRow) {
     exec("drop table street");
-    EXPECT_THROW(importNew("401;Первый;;;Новая;;;;;;01.02.2013;1;0;0;0\n"), DatabaseError);
+    importNew("401;Первый;;;Новая;;;;;;01.02.2013;1;0;0;0\n");
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages()[0].startsWith(
+        "Ошибка! Строка 1 не записана в базу данных: \"401;Первый;;;Новая;;;;;;01.02.2013;1;0;0;0\" ("));
+    EXPECT_TRUE(dialogs.messages()[0].endsWith("). Строки до неё уже в базе данных, записано строк: 0. Операция прервана."));
     EXPECT_EQ(Datasets::shared().abons.state(), ClientDataSet::State::Browse);
     EXPECT_EQ(Datasets::shared().abons.changeCount(), 0);
     EXPECT_EQ(reg->import_mode, 0);
@@ -107,7 +112,8 @@ TEST_F(ImportTest, Windows1251AndUtf8FilesGiveTheSameRegister) {
 
     EXPECT_EQ(fromUtf8, QStringList{"301|Ёлкин|Семён|Юрьевич|Щорса|б|1250"});
     EXPECT_EQ(rows(query), fromUtf8);
-    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join('\n').toStdString();
+    EXPECT_EQ(dialogs.messages(), (QStringList{"Операция завершена. Записано строк: 1 из 1. Кодировка файла: UTF-8.",
+                                               "Операция завершена. Записано строк: 1 из 1. Кодировка файла: Windows-1251."}));
 }
 
 TEST_F(ImportTest, CancelledDialogImportsNothing) {
@@ -123,7 +129,7 @@ TEST_F(ImportTest, ModifyLineOfOnlyTheIdPostsAndQueuesAFullRecord) {
     addSubscriber(18, 0, 0);
     reopen();
     importChanged("17;;;;;;;;;;;;;;\n18;;;;;;;;;;;;;;\n");
-    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join('\n').toStdString();
+    EXPECT_EQ(dialogs.messages(), QStringList{"Операция завершена. Записано строк: 2 из 2. Кодировка файла: UTF-8."});
     EXPECT_EQ(rows("select Id, Name1, money, `lock` from abons order by Id"), (QStringList{"17|Старый|500|1", "18|Абонент|0|0"}));
     EXPECT_EQ(tasks(), QStringList{"1|1|17|2|500"});  // 18 is off: nothing for the head-end
 }
@@ -134,7 +140,7 @@ TEST_F(ImportTest, ModifyReplacesTheGivenFieldsAndQueuesWhatTheSwitchNeeds) {
     reopen();
     importChanged("17;Новиков;;;Луговая;;;;;;;0;;;\n"
                   "18;;;;;;;;777;;10.10.2010;1;2,5;150;1\n");
-    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join('\n').toStdString();
+    EXPECT_EQ(dialogs.messages(), QStringList{"Операция завершена. Записано строк: 2 из 2. Кодировка файла: UTF-8."});
     EXPECT_EQ(rows("select a.Id, Name1, s.Name_Street, Tel, Data_Create, `lock`, money, abonplata, flag_for_abonplata "
                    "from abons a left join street s on s.Id = a.N_Street order by a.Id"),
               (QStringList{"17|Новиков|Луговая|NULL|2012-01-01|0|500|0|0", "18|Абонент|NULL|777|2010-10-10|1|250|150|1"}));
@@ -178,7 +184,7 @@ TEST_F(ImportTest, PaymentIsBookedWithTheFileDate) {
     addSubscriber(18, -300, 0);
     reopen();
     importPayments("17;-5,00;01.02.2013\n18;12,5;02.02.2013\n");
-    EXPECT_EQ(dialogs.messages(), QStringList{"Операция завершена"});
+    EXPECT_EQ(dialogs.messages(), QStringList{"Операция завершена. Записано строк: 2 из 2. Кодировка файла: UTF-8."});
     EXPECT_EQ(rows("select Id, money, `lock` from abons order by Id"), (QStringList{"17|500|1", "18|950|1"}));
     EXPECT_EQ(rows("select id_abona, tip_operacii, kanals_count, summa, posle_oplati, date from prihod_rashod "
                    "order by nomer_operacii"),
@@ -257,7 +263,8 @@ TEST_F(ImportTest, LinesSentTogetherTakeTheSlotsFreeWhenTheyAreSent) {
     imports.setLinesPerFlush(2);
     imports.importNewSubscribers();
 
-    EXPECT_EQ(d.messages(), QStringList{"Ошибка! Не может быть id абонента = 0 Загрузка продолжится со следующей строки."});
+    EXPECT_EQ(d.messages(), (QStringList{"Ошибка! Не может быть id абонента = 0 Загрузка продолжится со следующей строки.",
+                                         "Операция завершена. Записано строк: 4 из 5. Кодировка файла: UTF-8."}));
     EXPECT_EQ(rows("select Id_mesta, zanyat, id_abona from svobodnie_mesta order by Id_mesta"),
               (QStringList{"1|1|10", "2|1|50", "3|1|12", "4|1|101", "5|1|103", "6|1|104", "7|1|105"}));
     // Each record names the slot its subscriber got and the slot count of its moment.
@@ -274,13 +281,166 @@ TEST_F(ImportTest, PaymentsSentTogetherSwitchOffAndOnInLineOrder) {
     FileImports imports(*reg);
     imports.setLinesPerFlush(2);
     imports.importPayments();
-    EXPECT_EQ(dialogs.messages(), QStringList{"Операция завершена"});
+    EXPECT_EQ(dialogs.messages(), QStringList{"Операция завершена. Записано строк: 3 из 3. Кодировка файла: UTF-8."});
     EXPECT_EQ(rows("select summa, posle_oplati, date(date) from prihod_rashod order by nomer_operacii"),
               (QStringList{"-1500|-500|2013-02-01", "300|-200|2013-02-02", "700|500|2013-02-03"}));
     // Off with its balance, nothing while it stays off, then its own channels again with the new balance.
     EXPECT_EQ(rows("select n_mesta, n_Rec, count_mest, `64_1`, balans from zadaniya order by id"),
               (QStringList{"1|17|1|0|-500", "1|17|1|5|500"}));
     EXPECT_EQ(rows("select money, `lock` from abons"), QStringList{"500|1"});
+}
+
+// A value beyond its column (lock and the fixed-fee flag are SMALLINT) is a bad field like any other.
+TEST_F(ImportTest, OutOfRangeFieldsAreBadFields) {
+    importNew("101;Первый;;;;;;;;;01.02.2013;1;1;0;0\n"
+              "102;Второй;;;;;;;;;01.02.2013;40000;1;0;0\n"
+              "103;Третий;;;;;;;;;01.02.2013;1;1;0;70000\n"
+              "104;Четвёртый;;;;;;;;;01.02.0999;1;1;0;0\n"
+              "105;Пятый;;;;;;;;;01.02.2013;0;1;0;1\n");
+    EXPECT_EQ(dialogs.messages(),
+              (QStringList{
+                  "Ошибка! Неверный формат записи: \"102;Второй;;;;;;;;;01.02.2013;40000;1;0;0\" Загрузка продолжится со следующей строки.",
+                  "Ошибка! Неверный формат записи: \"103;Третий;;;;;;;;;01.02.2013;1;1;0;70000\" Загрузка продолжится со следующей строки.",
+                  "Ошибка! Неверный формат записи: \"104;Четвёртый;;;;;;;;;01.02.0999;1;1;0;0\" Загрузка продолжится со следующей строки.",
+                  "Операция завершена. Записано строк: 2 из 5. Кодировка файла: UTF-8.",
+              }));
+    EXPECT_EQ(rows("select Id from abons order by Id"), (QStringList{"101", "105"}));
+
+    dialogs.clear();
+    importChanged("101;Новый;;;;;;;;;;;;;\n105;;;;;;;;;;;;;;-32769\n101;Потерянный;;;;;;;;;;;;;\n");
+    EXPECT_EQ(dialogs.messages(),
+              QStringList{"Ошибка! Неверный формат записи: \"105;;;;;;;;;;;;;;-32769\" Загрузка прервана."});
+    EXPECT_EQ(rows("select Id, Name1, flag_for_abonplata from abons order by Id"),
+              (QStringList{"101|Новый|0", "105|Пятый|1"}));
+}
+
+// Refuses every row for which `condition` holds with the server error "refused", as a server-side rule would.
+void refuseRows(const QString& table, const QString& condition) {
+    exec(QStringLiteral("create trigger refuse_%1 before insert on %1 for each row begin if %2 then "
+                        "signal sqlstate '45000' set message_text = 'refused'; end if; end")
+             .arg(table, condition));
+}
+
+TEST_F(ImportTest, ARefusedSendKeepsEveryLineBeforeTheRefusedOne) {
+    exec("insert into street (Id, Name_Street) values (1, 'Садовая')");
+    reopen();
+    refuseRows("abons", "NEW.Id = 103");
+    dialogs.file(file("101;Первый;;;Садовая;;;;;;01.02.2013;1;1;0;0\n"
+                      "0;Ноль;;;;;;;;;01.02.2013;1;1;0;0\n"
+                      "102;Второй;;;;;;;;;01.02.2013;0;2;0;0\n"
+                      "103;Третий;;;;;;;;;01.02.2013;1;3;0;0\n"
+                      "104;Четвёртый;;;;;;;;;01.02.2013;1;4;0;0\n"));
+    FileImports imports(*reg);
+    imports.setLinesPerFlush(10);
+    imports.importNewSubscribers();
+    // The refused number's message once: only the lines that wrote something are done again, one at a time.
+    EXPECT_EQ(dialogs.messages(),
+              (QStringList{"Ошибка! Не может быть id абонента = 0 Загрузка продолжится со следующей строки.",
+                           "Ошибка! Строка 4 не записана в базу данных: \"103;Третий;;;;;;;;;01.02.2013;1;3;0;0\" "
+                           "(refused). Строки до неё уже в базе данных, записано строк: 2. Операция прервана."}));
+    EXPECT_EQ(rows("select Id, N_Street from abons order by Id"), (QStringList{"101|1", "102|NULL"}));
+    EXPECT_EQ(rows("select Id_mesta, id_abona from svobodnie_mesta order by Id_mesta"), (QStringList{"1|101", "2|102"}));
+    EXPECT_EQ(tasks(), QStringList{"1|1|101|1|100"});
+    EXPECT_EQ(Datasets::shared().abons.recordCount(), 2);
+    EXPECT_EQ(Datasets::shared().abons.changeCount(), 0);
+
+    // Payments: the batch of lines 3 and 4 is refused at line 4; lines 1 to 3 are booked, so the message tells
+    // where to go on without booking anything twice.
+    addSubscriber(17, 0, 0);
+    reopen();
+    refuseRows("prihod_rashod", "NEW.summa = 400");
+    dialogs.clear();
+    dialogs.file(file("17;1,00;01.02.2013\n17;2,00;01.02.2013\n17;3,00;01.02.2013\n17;4,00;01.02.2013\n17;5,00;01.02.2013\n"));
+    imports.setLinesPerFlush(2);
+    imports.importPayments();
+    EXPECT_EQ(dialogs.messages(), QStringList{"Ошибка! Строка 4 не записана в базу данных: \"17;4,00;01.02.2013\" "
+                                              "(refused). Строки до неё уже в базе данных, записано строк: 3. Операция прервана."});
+    EXPECT_EQ(rows("select summa, posle_oplati from prihod_rashod order by nomer_operacii"),
+              (QStringList{"100|100", "200|300", "300|600"}));
+    EXPECT_EQ(rows("select money, `lock` from abons where Id=17"), QStringList{"600|1"});
+}
+
+// The files' dates are day first whatever the regional settings: four-digit years as written, two-digit ones
+// in this century, with ".", "," or "/" between the parts.
+TEST_F(ImportTest, DatesAreReadTheSameUnderEveryLocale) {
+    struct RestoreLocale {
+        QLocale saved;
+        ~RestoreLocale() { QLocale::setDefault(saved); }
+    } restore{QLocale()};
+    for (const QLocale& locale : {QLocale(QLocale::Ukrainian, QLocale::Ukraine), QLocale(QLocale::German, QLocale::Germany)}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        QLocale::setDefault(locale);
+        exec("delete from abons");
+        exec("delete from svobodnie_mesta");
+        exec("delete from prihod_rashod");
+        reopen();
+        dialogs.clear();
+        importNew("101;Первый;;;;;;;;;01.02.2013;1;1,5;0;0\n"
+                  "102;Второй;;;;;;;;;02.02.13;1;1;0;0\n"
+                  "103;Третий;;;;;;;;;3,2,2013;1;1;0;0\n"
+                  "104;Четвёртый;;;;;;;;;04/02/2013;1;1;0;0\n"
+                  "105;Пятый;;;;;;;;;05.02/2013;1;1;0;0\n");
+        EXPECT_EQ(rows("select Id, Data_Create, money from abons order by Id"),
+                  (QStringList{"101|2013-02-01|150", "102|2013-02-02|100", "103|2013-02-03|100", "104|2013-02-04|100"}));
+        importPayments("101;1,00;01.02.2013\n102;2,00;02.02.13\n");
+        EXPECT_EQ(rows("select id_abona, date(date) from prihod_rashod order by nomer_operacii"),
+                  (QStringList{"101|2013-02-01", "102|2013-02-02"}));
+        EXPECT_EQ(dialogs.messages().last(), "Операция завершена. Записано строк: 2 из 2. Кодировка файла: UTF-8.");
+    }
+}
+
+TEST_F(ImportTest, AFileInUtf8ExceptForALineIsRefusedWithTheLine) {
+    QStringEncoder toCp1251("Windows-1251");
+    const QByteArray text = QStringLiteral("101;Ёлкин;;;;;;;;;01.02.2013;1;1;0;0\n102;Щукин;;;;;;;;;01.02.2013;1;1;0;0\n").toUtf8() +
+                            toCp1251.encode(QStringLiteral("103;Юдин;;;;;;;;;01.02.2013;1;1;0;0\n"));
+    dialogs.file(file(text));
+    FileImports(*reg).importNewSubscribers();
+    EXPECT_EQ(dialogs.messages(),
+              QStringList{"Ошибка! Строка 3 файла не в кодировке UTF-8, как остальные его строки. Операция прервана."});
+    EXPECT_EQ(scalar("select count(*) from abons").toInt(), 0);
+}
+
+TEST_F(ImportTest, PaymentLinesWithSignIdAndDateAsTheFormatAllows) {
+    addSubscriber(17, 0, 0);
+    reopen();
+    importPayments("17;+5;01.02.2013\n17.0;1,50;01,02,2013\n");
+    EXPECT_EQ(dialogs.messages(), QStringList{"Операция завершена. Записано строк: 2 из 2. Кодировка файла: UTF-8."});
+    EXPECT_EQ(rows("select id_abona, summa, date(date) from prihod_rashod order by nomer_operacii"),
+              (QStringList{"17|500|2013-02-01", "17|150|2013-02-01"}));
+}
+
+// Scripted dialogs that note how the register stands when each message is shown.
+class WatchingDialogs : public ScriptedDialogs {
+public:
+    QStringList seen;
+    void message(const QString& text, const QString& caption, Icon icon) override {
+        const ClientDataSet& a = Datasets::shared().abons;
+        seen << (a.isOpen() ? QStringLiteral("%1 rows, money %2").arg(a.recordCount()).arg(a.value("money").toInt())
+                            : QStringLiteral("closed"));
+        ScriptedDialogs::message(text, caption, icon);
+    }
+};
+
+TEST_F(ImportTest, TheFinishMessageComesAfterTheRegisterIsReadAgain) {
+    addSubscriber(17, 0, 0);
+    reopen();
+    WatchingDialogs d;
+    d.file(file("17;5,00;01.02.2013\n"));
+    FileImports(*reg).importPayments();
+    EXPECT_EQ(d.messages(), QStringList{"Операция завершена. Записано строк: 1 из 1. Кодировка файла: UTF-8."});
+    EXPECT_EQ(d.seen, QStringList{"1 rows, money 500"});
+}
+
+TEST_F(ImportTest, StreetsAddedByADroppedBatchAreRemovedWithIt) {
+    refuseRows("abons", "NEW.Id = 102");
+    dialogs.file(file("101;Первый;;;Луговая;;;;;;01.02.2013;1;1;0;0\n"
+                      "102;Второй;;;Новая;;;;;;01.02.2013;1;2;0;0\n"));
+    FileImports imports(*reg);
+    imports.setLinesPerFlush(10);
+    imports.importNewSubscribers();
+    EXPECT_EQ(rows("select Name_Street from street order by Id"), QStringList{"Луговая"});
+    EXPECT_EQ(rows("select a.Id, s.Name_Street from abons a join street s on s.Id = a.N_Street"), QStringList{"101|Луговая"});
+    EXPECT_FALSE(Datasets::shared().streets.locate("Name_Street", "Новая"));
 }
 
 TEST_F(ImportTest, CancelledPaymentsDialogSaysFinished) {

@@ -45,7 +45,7 @@ TEST(ImportText, MoneyIsRoundedHalfToEvenOnTheDigits) {
     for (const auto& c : cases) EXPECT_EQ(parseMoneyKopecks(QString::fromUtf8(c.text), ru), c.kopecks) << c.text;
 }
 
-TEST(ImportText, IntegersAndDates) {
+TEST(ImportText, Integers) {
     EXPECT_EQ(parseInt32(QStringLiteral("17")), 17);
     EXPECT_EQ(parseInt32(QStringLiteral("-3")), -3);
     EXPECT_EQ(parseInt32(QStringLiteral("2147483647")), 2147483647);
@@ -53,22 +53,50 @@ TEST(ImportText, IntegersAndDates) {
     EXPECT_EQ(parseInt32(QStringLiteral("1.5")), std::nullopt);
     EXPECT_EQ(parseInt32(QStringLiteral("")), std::nullopt);
     EXPECT_EQ(parseInt32(QStringLiteral("0x10")), std::nullopt);
-
-    const QLocale ru(QLocale::Russian, QLocale::Russia);
-    EXPECT_EQ(parseShortDate(QStringLiteral("01.02.2013"), ru), QDate(2013, 2, 1));
-    EXPECT_EQ(parseShortDate(QStringLiteral("1.2.2013"), ru), QDate(2013, 2, 1));
-    EXPECT_EQ(parseShortDate(QStringLiteral("31.02.2013"), ru), std::nullopt);
-    EXPECT_EQ(parseShortDate(QStringLiteral("2013-02-01"), ru), std::nullopt);
-    EXPECT_EQ(parseShortDate(QString(), ru), std::nullopt);
 }
 
-TEST(ImportText, Utf8WhenValidElseWindows1251) {
+TEST(ImportText, DatesAreDayFirstWithAnyOfThreeSeparators) {
+    const struct {
+        const char* text;
+        QDate date;
+    } cases[] = {
+        {"01.02.2013", QDate(2013, 2, 1)}, {"1.2.2013", QDate(2013, 2, 1)}, {"01.02.13", QDate(2013, 2, 1)},
+        {"01,02,2013", QDate(2013, 2, 1)}, {"01/02/99", QDate(2099, 2, 1)}, {" 29.02.2012 ", QDate(2012, 2, 29)},
+        {"31.02.2013", {}}, {"01.02/2013", {}}, {"2013-02-01", {}}, {"01.02.013", {}}, {"01.02.0999", {}},
+        {"01.13.2013", {}}, {"", {}}, {"01.02.2013x", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parseImportDate(QString::fromUtf8(c.text)),
+                  c.date.isValid() ? std::optional<QDate>(c.date) : std::nullopt)
+            << c.text;
+}
+
+TEST(ImportText, OneEncodingPerFileAndAStrayLineIsNamed) {
     const QString line = QStringLiteral("17;Иванов;Пётр;ул. Садовая");
-    EXPECT_EQ(decodeImportText(line.toUtf8()), line);
-    EXPECT_EQ(decodeImportText(QByteArray("\xEF\xBB\xBF") + line.toUtf8()), line);
+    const QByteArray utf8 = line.toUtf8();
     // The same text in Windows-1251: Ё/ё and the letters of both halves of the alphabet.
     const QByteArray cp1251("17;\xC8\xE2\xE0\xED\xEE\xE2;\xCF\xB8\xF2\xF0;\xF3\xEB. \xD1\xE0\xE4\xEE\xE2\xE0\xFF");
-    EXPECT_EQ(decodeImportText(cp1251), line);
+    const struct {
+        QByteArray bytes;
+        const char* encoding;
+        int strayLine;
+        QString firstLine;  // as read, when the file is not refused
+    } cases[] = {
+        {utf8 + "\n1;a\n" + utf8, "UTF-8", 0, line},
+        {"\xEF\xBB\xBF" + utf8, "UTF-8", 0, line},
+        {"1;a\n2;b", "UTF-8", 0, "1;a"},
+        {cp1251 + "\r\n" + cp1251, "Windows-1251", 0, line},
+        {utf8 + "\n" + utf8 + "\n1;a\n" + cp1251, "UTF-8", 4, {}},
+        {cp1251 + "\n" + cp1251 + "\n" + utf8, "Windows-1251", 3, {}},
+        {"\xEF\xBB\xBF" + cp1251, "UTF-8", 1, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes.toStdString());
+        const DecodedText d = decodeImportText(c.bytes);
+        EXPECT_EQ(d.encoding, QString::fromLatin1(c.encoding));
+        EXPECT_EQ(d.strayLine, c.strayLine);
+        EXPECT_EQ(importLines(d.text).value(0), c.firstLine);
+    }
 }
 
 TEST(ImportText, LinesEndWithEitherBreakAndTheLastBreakAddsNoLine) {
