@@ -38,12 +38,14 @@ bool DataSetGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* ev
 void DataSetGrid::closeOpenEditor(bool keepText) {
     // Handing the text over moves the dataset to the editor's row when it stands elsewhere, which asks again.
     if (closing_ || !editing_.isValid()) return;
-    QWidget* editor = indexWidget(editing_);
+    const QPersistentModelIndex at = editing_;
     editing_ = QPersistentModelIndex();
+    QWidget* editor = indexWidget(at);
     if (!editor) return;
     QScopedValueRollback guard(closing_, true);
     if (keepText) commitData(editor);
-    closeEditor(editor, QAbstractItemDelegate::NoHint);
+    // Moving to the editor's row may have posted another one and re-read them all, closing every editor.
+    if (at.isValid() && indexWidget(at) == editor) closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
 }  // namespace kavrin
