@@ -11,14 +11,15 @@ namespace ostrel {
 
 namespace messages {
 
+// `reason` is the system's text (strerror), in the locale's encoding.
 QString fileOpenError(const char* file, const std::string& reason) {
-    return QStringLiteral("Ошибка открытия файла %1: %2").arg(QString::fromLatin1(file), QString::fromStdString(reason));
+    return QStringLiteral("Ошибка открытия файла %1: %2").arg(QString::fromLatin1(file), QString::fromLocal8Bit(reason));
 }
 
 QString taskFileError(const char* file, const std::string& reason, bool opening) {
     return QStringLiteral("%1 %2: %3. Задание оставлено в очереди и будет выполнено при следующем запуске.")
         .arg(opening ? QStringLiteral("Ошибка открытия файла") : QStringLiteral("Ошибка записи в файл"),
-             QString::fromLatin1(file), QString::fromStdString(reason));
+             QString::fromLatin1(file), QString::fromLocal8Bit(reason));
 }
 
 }  // namespace messages

@@ -48,9 +48,9 @@ bool StreetList::deleteStreet() {
 }
 
 bool StreetList::close() {
-    if (ds_.isOpen() && ds_.state() != ClientDataSet::State::Browse) {
+    if (ds_.isOpen()) {
         try {
-            ds_.post();
+            ds_.postIfEditing();
         } catch (const DatabaseError& e) {
             showMessage(e.text());
             return false;

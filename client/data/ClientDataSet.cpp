@@ -91,6 +91,7 @@ static void requireOpen(const ClientDataSet& ds) {
 
 // Leaving a record posts its pending change, or drops an untouched new record.
 static void leaveRecord(ClientDataSet& ds) {
+    emit ds.editorsToCommit();
     if (ds.isEditing()) {
         if (ds.isModified()) ds.post();
         else ds.cancel();
@@ -439,6 +440,7 @@ void ClientDataSet::insert() { startInsert(false); }
 
 void ClientDataSet::post() {
     requireOpen(*this);
+    emit editorsToCommit();
     if (!d->editing()) return;
     if (beforePost) beforePost(*this);
     if (!d->editing()) return;  // the handler settled the record itself
@@ -462,6 +464,7 @@ void ClientDataSet::post() {
 
 void ClientDataSet::cancel() {
     requireOpen(*this);
+    emit editorsToDrop();
     if (!d->editing()) return;
     const bool inserting = d->state == State::Insert;
     d->buffer.clear();
@@ -485,6 +488,7 @@ void ClientDataSet::cancel() {
 
 void ClientDataSet::deleteRecord() {
     requireOpen(*this);
+    emit editorsToDrop();
     if (d->state == State::Insert) return cancel();
     if (d->count() == 0) throw DatabaseError(QStringLiteral("Нет записи для удаления"));
     if (beforeDelete) beforeDelete(*this);

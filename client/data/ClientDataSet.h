@@ -41,8 +41,8 @@ public:
     void openOrRefresh() { isOpen() ? refresh() : open(); }
     void refreshIfOpen() { if (isOpen()) refresh(); }
     bool isEditing() const { return state() == State::Edit || state() == State::Insert; }
-    // Posts a pending edit or new record; does nothing while browsing.
-    void postIfEditing() { if (isEditing()) post(); }
+    // Posts a pending edit or new record (text still in a grid's cell editor included); nothing else while browsing.
+    void postIfEditing() { if (isOpen()) post(); }
 
     int fieldCount() const;  // data fields first, then calculated fields
     QString fieldName(int i) const;
@@ -122,6 +122,10 @@ Q_SIGNALS:
     void rowChanged(int row);       // values of one row changed (edit buffer or post)
     void currentChanged(int row);   // the current record moved (0-based, -1 when none)
     void stateChanged();
+    // For grids: an open cell editor hands its text to the record now (a post or a move of the record follows),
+    // or closes without it (a cancel or delete follows).
+    void editorsToCommit();
+    void editorsToDrop();
 
 private:
     void startInsert(bool atEnd);

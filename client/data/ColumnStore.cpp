@@ -16,7 +16,7 @@ namespace {
 
 QString conversionError(const QVariant& v, const QString& field, const char* kind) {
     return QStringLiteral("«%1» не является допустимым значением (%2) для поля %3")
-        .arg(v.toString(), QLatin1String(kind), field);
+        .arg(v.toString(), QString::fromUtf8(kind), field);
 }
 
 // Reads a number typed by a user or given by code: native numbers as they are, text in the locale's form or

@@ -123,6 +123,11 @@ bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int 
     } else if (role != Qt::EditRole) {
         return false;
     }
+    // An editor closed without a change (an empty one over NULL included) leaves a row that is not being
+    // edited as it was: no edit begins, so no post, task or re-read follows.
+    const bool rowInEditing = ds_->isEditing() && ds_->recNo() == index.row() + 1;
+    const QVariant current = ds_->value(index.row(), fieldOf_[index.column()]);
+    if (!rowInEditing && current == v && (current.isNull() == v.isNull() || v.toString().isEmpty())) return true;
     return reporting([&] {
         if (ds_->recNo() != index.row() + 1) ds_->setRecNo(index.row() + 1);
         ds_->setValue(c.field, v);

@@ -13,6 +13,16 @@
 
 namespace kavrin {
 
+namespace {
+
+// `count` as the server's row_count() gives it: -1 when the statement does not count rows.
+QString changedRowsMessage(qlonglong count) {
+    if (count < 0) return QStringLiteral("Запрос выполнен.");
+    return QStringLiteral("Запрос выполнен. Изменено строк: %1").arg(count);
+}
+
+}  // namespace
+
 TForm12::TForm12(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("Form12"));
     setWindowTitle(QStringLiteral("Form12"));
@@ -64,6 +74,12 @@ void TForm12::Button1Click() {
     ClientDataSet1.setCommandText(cxMemo1->toPlainText());
     try {
         ClientDataSet1.open();
+        if (ClientDataSet1.fieldCount() == 0) {
+            // A statement without a result set (an update, a delete, ...): say what it did. The old columns stay,
+            // without data, as after an error.
+            showMessage(changedRowsMessage(scalarSql(QStringLiteral("select row_count()")).toLongLong()));
+            return;
+        }
     } catch (const DatabaseError& e) {
         // The old columns stay, without data.
         showMessage(e.text());

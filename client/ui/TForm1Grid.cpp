@@ -2,6 +2,7 @@
 #include "common/MoneyText.h"
 #include "data/DataSetModel.h"
 #include "data/FilterProxyModel.h"
+#include "ui/DataSetGrid.h"
 #include "ui/LookupDelegate.h"
 #include "ui/TForm1.h"
 
@@ -68,7 +69,7 @@ void TForm1::createGrid(QVBoxLayout* layout) {
     cxGrid2DBTableView1 = new FilterProxyModel(this);
     cxGrid2DBTableView1->setSourceModel(DataSource5);
 
-    cxGrid2 = new QTableView(this);
+    cxGrid2 = new DataSetGrid(this);
     cxGrid2->setObjectName(QStringLiteral("cxGrid2"));
     cxGrid2->setModel(cxGrid2DBTableView1);
     cxGrid2->setSelectionBehavior(QAbstractItemView::SelectRows);

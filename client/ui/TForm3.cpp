@@ -5,6 +5,7 @@
 #include "data/Datasets.h"
 #include "data/FilterProxyModel.h"
 #include "data/Sql.h"
+#include "ui/DataSetGrid.h"
 #include "ui/ReportErrors.h"
 
 #include <QApplication>
@@ -115,7 +116,7 @@ void TForm3::createGrid() {
     cxGrid1DBTableView1 = new FilterProxyModel(this);
     cxGrid1DBTableView1->setSourceModel(DataSource1);
 
-    cxGrid1 = new QTableView(this);
+    cxGrid1 = new DataSetGrid(this);
     cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
     cxGrid1->setModel(cxGrid1DBTableView1);
     cxGrid1->setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -213,9 +214,7 @@ void TForm3::Button3Click() { reportErrors([this] { table_.encode(); }); }
 void TForm3::Button2Click() { reportErrors([this] { table_.decode(); }); }
 
 void TForm3::done(int result) {
-    // Closing is always allowed; a change the database refused stays pending for the next store. An open
-    // cell editor hands its value to the row when it loses the focus.
-    cxGrid1->setFocus();
+    // Closing is always allowed; a change the database refused stays pending for the next store.
     cxGrid1Exit();
     QDialog::done(result);
 }

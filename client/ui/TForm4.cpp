@@ -4,6 +4,7 @@
 #include "data/DataSetModel.h"
 #include "data/Datasets.h"
 #include "data/Sql.h"
+#include "ui/DataSetGrid.h"
 #include "ui/ReportErrors.h"
 
 #include <QHeaderView>
@@ -29,7 +30,7 @@ TForm4::TForm4(ClientDataSet& streets, ClientDataSet& registerStreets, QWidget* 
     name.width = 160;
     DataSource1 = new DataSetModel(ClientDataSet1, {name}, this);
 
-    cxGrid1 = new QTableView(this);
+    cxGrid1 = new DataSetGrid(this);
     cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
     cxGrid1->setModel(DataSource1);
     cxGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -85,8 +86,6 @@ void TForm4::Button2Click() {
 }
 
 bool TForm4::FormCloseQuery() {
-    // An open cell editor hands its text to the row when it loses the focus.
-    cxGrid1->setFocus();
     try {
         return streets_.close();
     } catch (const DatabaseError& e) {

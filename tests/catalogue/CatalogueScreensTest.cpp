@@ -17,6 +17,7 @@
 #include <QSpinBox>
 #include <QTableView>
 #include <QTimer>
+#include <QToolButton>
 
 using namespace kavrin;
 using namespace kavrin::test;
@@ -75,6 +76,31 @@ TEST_F(ChannelTableScreenTest, ClosingStoresAnEditInProgress) {
     form.close();
 
     EXPECT_EQ(scalar("select cena_0 from kanals").toInt(), 250);
+}
+
+TEST_F(ChannelTableScreenTest, PostAndClosingTakeTheValueOfAnOpenCellEditor) {
+    exec("insert into kanals (NStream) values (3)");
+    channels.open();
+    TForm3 form(channels);
+    form.show();
+    // The operator types a price and leaves the cell editor open.
+    const auto typePrice = [&form](int position, int price) {
+        const QModelIndex cell = form.cxGrid1DBTableView1->index(0, TForm3::priceColumn(position));
+        form.cxGrid1->setCurrentIndex(cell);
+        form.cxGrid1->edit(cell);
+        auto* box = qobject_cast<QSpinBox*>(form.cxGrid1->indexWidget(cell));
+        ASSERT_NE(box, nullptr);
+        box->setValue(price);
+    };
+
+    typePrice(0, 250);
+    form.cxDBNavigator1->findChild<QToolButton*>("Post")->click();
+    EXPECT_EQ(channels.state(), ClientDataSet::State::Browse);
+    EXPECT_EQ(channels.value("cena_0").toInt(), 250);
+
+    typePrice(1, 40);
+    form.close();
+    EXPECT_EQ(scalar("select concat_ws(',', cena_0, cena_1) from kanals").toString(), "250,40");
 }
 
 class StreetScreenTest : public DatabaseTest {

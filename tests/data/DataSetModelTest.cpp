@@ -89,6 +89,14 @@ TEST_F(ModelTest, EditsGoThroughTheDatasetAndPostWhenTheViewMovesOn) {
     EXPECT_EQ(dialogs.messages().size(), 1);
 }
 
+TEST_F(ModelTest, RefusedValueIsNamedToTheUserInReadableRussian) {
+    EXPECT_FALSE(model.setData(model.index(0, model.columnOf("N_Street")), "седьмая"));
+    EXPECT_FALSE(model.setData(model.index(0, model.columnOf("Data_Create")), "31.02.2024"));
+    EXPECT_EQ(dialogs.messages(),
+              (QStringList{"«седьмая» не является допустимым значением (целое число) для поля N_Street",
+                           "«31.02.2024» не является допустимым значением (дата) для поля Data_Create"}));
+}
+
 TEST_F(ModelTest, FollowsRowsAddedAndRemovedBehindAProxy) {
     int current = -2;
     QObject::connect(&model, &DataSetModel::currentRowChanged, [&current](int row) { current = row; });

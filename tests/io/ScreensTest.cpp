@@ -238,6 +238,36 @@ TEST_F(ScreensTest, ConsoleRebuildsTheGridFromEachResult) {
     f.reject();
 }
 
+TEST_F(ScreensTest, ConsoleSaysWhatAStatementWithoutResultDid) {
+    addSubscriber(17, 0, 1);
+    addSubscriber(18, 0, 0);
+    reopen();
+    TForm12 f;
+    f.show();
+    f.cxMemo1->setPlainText("select Id, money from abons");
+    f.Button1Click();
+    ASSERT_EQ(f.cxGrid1->model()->columnCount(), 2);
+
+    const struct {
+        const char* sql;
+        QString message;
+    } cases[] = {
+        {"update abons set money = 500", "Запрос выполнен. Изменено строк: 2"},
+        {"delete from abons where Id = 999", "Запрос выполнен. Изменено строк: 0"},
+        {"create temporary table console_scratch (n int)", "Запрос выполнен. Изменено строк: 0"},
+    };
+    for (const auto& c : cases) {
+        dialogs.clear();
+        f.cxMemo1->setPlainText(c.sql);
+        f.Button1Click();
+        EXPECT_EQ(dialogs.messages(), QStringList{c.message}) << c.sql;
+        EXPECT_EQ(f.cxGrid1->model()->columnCount(), 2) << c.sql;  // the last result's columns stay
+        EXPECT_EQ(f.cxGrid1->model()->rowCount(), 0) << c.sql;
+    }
+    EXPECT_EQ(scalar("select sum(money) from abons").toInt(), 1000);
+    f.reject();
+}
+
 TEST_F(ScreensTest, FilterRowAppliesOnEnterAndClears) {
     addSubscriber(1, 1250, 1, "Иванов");
     addSubscriber(2, 1250, 0, "Петров");

@@ -1,5 +1,5 @@
-// The register on the main window: posting a pending row when the focus leaves the grid, and the reload's
-// progress line.
+// The register on the main window: posting a pending row when the focus leaves the grid or the navigator
+// posts or moves, and the reload's progress line.
 #include "RegisterFixture.h"
 
 #include "data/Datasets.h"
@@ -15,6 +15,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 using namespace kavrin;
 using namespace kavrin::test;
@@ -62,6 +63,23 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([] { return Datasets::shared().abons.isOpen(); }, 5000));
     }
 
+    // Opens the cell editor of a register column on the grid's row `row` and types `text` into it, as the
+    // operator does; the editor stays open.
+    void typeIntoCell(int row, TForm1::Column column, const QString& text) {
+        const QModelIndex cell = form->cxGrid2->model()->index(row, column);
+        form->cxGrid2->setCurrentIndex(cell);
+        form->cxGrid2->edit(cell);
+        auto* editor = qobject_cast<QLineEdit*>(form->cxGrid2->indexWidget(cell));
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, text, Qt::NoModifier);
+    }
+    void clickNavigator(const char* button) {
+        auto* b = form->cxNavigator1->findChild<QToolButton*>(QLatin1String(button));
+        ASSERT_NE(b, nullptr);
+        b->click();
+    }
+
     ScriptedDialogs dialogs;
     QTemporaryDir work_;
     QString previous_;
@@ -80,6 +98,39 @@ TEST_F(RegisterWindowTest, LeavingTheGridPostsTheRowBeingEdited) {
     EXPECT_EQ(abons.state(), ClientDataSet::State::Browse);
     EXPECT_EQ(scalar(QStringLiteral("select Tel from abons where Id=5")).toString(), QStringLiteral("77-77"));
     EXPECT_EQ(queuedTasks(), std::vector<TaskRow>{fullRecord(1, 5, 1, {}, 0)});
+}
+
+TEST_F(RegisterWindowTest, NavigatorPostsAndMovesWithTheTextOfAnOpenCellEditor) {
+    insertSubscriber(5, 1, 0);
+    insertSubscriber(6, 1, 0);
+    insertSlot(1, 1, 5);
+    insertSlot(2, 1, 6);
+    openWindow();
+    ClientDataSet& abons = Datasets::shared().abons;
+
+    // A surname corrected on the first row, then ▶.
+    typeIntoCell(0, TForm1::cxGrid2DBTableView1Name1, QStringLiteral("Петров"));
+    clickNavigator("Next");
+    EXPECT_EQ(scalar(QStringLiteral("select Name1 from abons where Id=5")).toString(), QStringLiteral("Петров"));
+    EXPECT_EQ(abons.value(QStringLiteral("Id")).toInt(), 6);
+
+    // A new subscriber's first name typed and ✔ pressed with the editor still open.
+    dialogs.input(QStringLiteral("7"));
+    clickNavigator("Insert");
+    ASSERT_EQ(abons.state(), ClientDataSet::State::Insert);
+    const int row = form->cxGrid2->currentIndex().row();
+    typeIntoCell(row, TForm1::cxGrid2DBTableView1Name2, QStringLiteral("Иван"));
+    clickNavigator("Post");
+    EXPECT_EQ(abons.state(), ClientDataSet::State::Browse);
+    EXPECT_EQ(scalar(QStringLiteral("select Name2 from abons where Id=7")).toString(), QStringLiteral("Иван"));
+
+    // Typing dropped by ✖ never reaches the row.
+    typeIntoCell(form->cxGrid2->currentIndex().row(), TForm1::cxGrid2DBTableView1Tel, QStringLiteral("11-11"));
+    clickNavigator("Cancel");
+    clickNavigator("First");
+    EXPECT_EQ(abons.state(), ClientDataSet::State::Browse);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from abons where Tel='11-11'")).toInt(), 0);
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join('\n').toStdString();
 }
 
 TEST_F(RegisterWindowTest, ReloadShowsItsProgressLineOnlyWhileItRuns) {
