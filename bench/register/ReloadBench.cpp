@@ -144,10 +144,13 @@ void benchReload(const Options& o) {
         const double reload = bestMs(o.runs, [&] { reg.N6Click(); });
         const Floor floor = floorStatements();
         const double bulk = bestMs(o.runs, [&] {
-            run(QStringLiteral("TRUNCATE svobodnie_mesta"));
-            run(QStringLiteral("TRUNCATE zadaniya"));
+            // The same statements the reload needs at the least, in one transaction as it is.
+            run(QStringLiteral("start transaction"));
+            run(QStringLiteral("delete from svobodnie_mesta"));
+            run(QStringLiteral("delete from zadaniya"));
             run(floor.slotRows);
             run(floor.tasks);
+            run(QStringLiteral("commit"));
         });
         std::printf("                    %11d  %10.1f  %10.1f  %6.2f  %14.1f\n", n, reload, bulk, reload / bulk,
                     reload * 1000.0 / n);
