@@ -1,7 +1,8 @@
 // The reload (slot map and task queue rebuilt from the register) over generated registers of 1,000, 5,000 and
 // 20,000 subscribers, each time beside the floor measured in the same run: the same slot rows and the same task
-// rows written by one bulk insert each, after emptying both tables. Then the opening of the channel editor
-// over a full channel table (62 streams x 16 channels), beside the floor of the database reads it needs.
+// rows written by one bulk insert each, after emptying both tables, all in one transaction. Then the opening of
+// the channel editor over a full channel table (62 streams x 16 channels), beside the floor of the database reads
+// it needs.
 //
 //   register_reload_bench [--port N] [--password P] [--runs N]
 //
