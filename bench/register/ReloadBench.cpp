@@ -1,7 +1,8 @@
 // The reload (slot map and task queue rebuilt from the register) over generated registers of 1,000, 5,000 and
 // 20,000 subscribers, each time beside the floor measured in the same run: the same slot rows and the same task
-// rows written by one bulk insert each, after emptying both tables. Then the opening of the channel editor
-// over a full channel table (62 streams x 16 channels), beside the floor of the database reads it needs.
+// rows written by one bulk insert each, after emptying both tables, all in one transaction. Then the opening of
+// the channel editor over a full channel table (62 streams x 16 channels), beside the floor of the database reads
+// it needs.
 //
 //   register_reload_bench [--port N] [--password P] [--runs N]
 //
@@ -144,10 +145,13 @@ void benchReload(const Options& o) {
         const double reload = bestMs(o.runs, [&] { reg.N6Click(); });
         const Floor floor = floorStatements();
         const double bulk = bestMs(o.runs, [&] {
-            run(QStringLiteral("TRUNCATE svobodnie_mesta"));
-            run(QStringLiteral("TRUNCATE zadaniya"));
+            // The same statements the reload needs at the least, in one transaction as it is.
+            run(QStringLiteral("start transaction"));
+            run(QStringLiteral("delete from svobodnie_mesta"));
+            run(QStringLiteral("delete from zadaniya"));
             run(floor.slotRows);
             run(floor.tasks);
+            run(QStringLiteral("commit"));
         });
         std::printf("                    %11d  %10.1f  %10.1f  %6.2f  %14.1f\n", n, reload, bulk, reload / bulk,
                     reload * 1000.0 / n);

@@ -25,13 +25,12 @@ bool fitsBalance(qint64 v) { return v >= kMin32 && v <= kMax32; }
 
 Charge snyat_dengi_abona(const ChargeSubject& subject, const PackageCatalogue& packages,
                          const ChargeCatalogue& catalogue, qint64 coef, bool useAutoNull) {
-    // Under package priority the package's words replace the subscriber's; a package that has gone
-    // counts as an empty one rather than borrowing some other package's channels.
-    static const PackageTerms noPackage{};
+    // Under package priority the package's words and cost replace the subscriber's; a package that has gone
+    // leaves the subscriber's own words and fee, as everywhere else its package is looked at.
     const PackageTerms* package = nullptr;
     if (subject.packagePriority == 1) {
         auto it = packages.find(subject.packageId);
-        package = it == packages.end() ? &noPackage : &it->second;
+        if (it != packages.end()) package = &it->second;
     }
     const ChannelWords& words = package ? package->words : subject.words;
 
@@ -51,7 +50,7 @@ Charge snyat_dengi_abona(const ChargeSubject& subject, const PackageCatalogue& p
     if (subject.feeFlag == 1) sum = subject.fee;
     if (package && package->cost != 0) sum = package->cost;
 
-        // Both factors are below 2^32 once the sum is checked, so the 64-bit product cannot overflow.
+    // Both factors are below 2^32 once the sum is checked, so the 64-bit product cannot overflow.
     if (!fitsCharge(sum) || coef < 0 || coef > kMax32) outOfRange(subject.id);
     const qint64 charge = coef * sum;
     if (!fitsCharge(charge)) outOfRange(subject.id);

@@ -21,6 +21,12 @@ int monthsBetween(const QDate& last, const QDate& today) {
     return n > 0 ? n : n + 12;
 }
 
+QString errorText(const std::exception& e) {
+    if (const auto* billing = dynamic_cast<const BillingError*>(&e)) return billing->text();
+    if (const auto* database = dynamic_cast<const DatabaseError*>(&e)) return database->text();
+    return QString::fromUtf8(e.what());
+}
+
 }  // namespace
 
 ChargingRun::Result ChargingRun::Button9Click(const Settings& settings) {
@@ -45,6 +51,15 @@ bool ChargingRun::confirmGap(const QString& text) {
 }
 
 ChargingRun::Result ChargingRun::run(const Settings& settings) {
+    passesDone = 0;
+    // The period is looked at before any date: "never" never charges, and an unknown code charges nothing,
+    // whatever the marks say.
+    const qint64 interval = settings.billingInterval;
+    if (interval == 3) return Result::NothingToDo;
+    if (interval != 1 && interval != 2) {
+        showMessage(QStringLiteral("Операция по списанию прервана. Ошибка в настройке программы."));
+        return Result::Stopped;
+    }
     const auto mark = charging_marks::last();
     if (!mark) {
         showMessage(QStringLiteral("Ошибка! Нет отметки о последнем списании средств (таблица spisanie пуста). "
@@ -54,38 +69,29 @@ ChargingRun::Result ChargingRun::run(const Settings& settings) {
     QDate last = mark->date;
     int lastId = mark->id;
     const QDate today = Clock::current().today();
-    const qint64 interval = settings.billingInterval;
 
     if (last == today) return Result::NothingToDo;
     if (last > today) {
-        if (last > today.addDays(1)) {
-            showMessage(QStringLiteral("Внимание! Текщая дата меньше даты последнего списания! [") + dateText(last) +
-                        QStringLiteral("] Проверьте текущую дату в ПК и повторите попытку."));
-            showMessage(QStringLiteral("Операция по списанию прервана. В случае повторения ошибки - сообщите "
-                                       "администратору."));
-            return Result::Stopped;
-        }
-        // The clock went back one day. Monthly, no month has passed: counting the month numbers round the
-        // year would charge eleven months.
-        if (interval == 2) return Result::NothingToDo;
-    } else if (interval == 1) {
+        // This clock is behind, or a client whose clock is ahead wrote the mark. Charging now would take days
+        // that have not begun and move the mark on again, and the reload would throw away queued tasks.
+        showMessage(QStringLiteral("Внимание! Текщая дата меньше даты последнего списания! [") + dateText(last) +
+                    QStringLiteral("] Проверьте текущую дату в ПК и повторите попытку.\nОперация по списанию "
+                                   "прервана. В случае повторения ошибки - сообщите администратору."));
+        return Result::Stopped;
+    }
+    if (interval == 1) {
         if (last.addDays(3) < today) {
             const qint64 n = last.daysTo(today);
             if (!confirmGap(QStringLiteral("Списание денег производилось %1 дней назад[%2]. Проверьте текущую дату на "
                                            "компьютере.").arg(n).arg(dateText(last))))
                 return Result::Stopped;
         }
-    } else if (interval == 2) {
+    } else {
         if (last.month() == today.month()) return Result::NothingToDo;
         const int n = monthsBetween(last, today);
         if (n > 1 && !confirmGap(QStringLiteral("Списание денег производилось %1 месяца назад[%2]. Проверьте текущую "
                                                 "дату на компьютере.").arg(n).arg(dateText(last))))
             return Result::Stopped;
-    } else if (interval == 3) {
-        return Result::NothingToDo;
-    } else {
-        showMessage(QStringLiteral("Операция по списанию прервана. Ошибка в настройке программы."));
-        return Result::Stopped;
     }
 
     // Preparation.
@@ -100,58 +106,75 @@ ChargingRun::Result ChargingRun::run(const Settings& settings) {
     execSql(billing_sql::truncateReport);
     if (reportEmptied) reportEmptied();
     qint64 coef = 1;
-    if (settings.automaticChargingOn() && settings.useCoef) coef = std::max<qint64>(0, last.daysTo(today));
+    if (settings.automaticChargingOn() && settings.useCoef) coef = last.daysTo(today);
     if (interval == 2) coef = monthsBetween(last, today);
+    const qint64 planned = interval == 2 ? 1 : (last.daysTo(today) + coef - 1) / coef;
 
     // Passes: each one commits on its own, so an interrupted run resumes from the last completed pass.
-    do {
-        QString label;
-        if (interval == 2)
-            label = coef == 1 ? QStringLiteral("Задача: Списание средств за ") + dateText(today)
-                              : QStringLiteral("Задача: Списание средств за период в %1 месяца").arg(coef);
-        else
-            label = coef == 1 ? QStringLiteral("Задача: Списание средств за ") + dateText(last.addDays(1))
-                              : QStringLiteral("Задача: Списание средств за период в %1 дней").arg(coef);
-        task(label);
+    try {
+        do {
+            QString label;
+            if (interval == 2)
+                label = coef == 1 ? QStringLiteral("Задача: Списание средств за ") + dateText(today)
+                                  : QStringLiteral("Задача: Списание средств за период в %1 месяца").arg(coef);
+            else
+                label = coef == 1 ? QStringLiteral("Задача: Списание средств за ") + dateText(last.addDays(1))
+                                  : QStringLiteral("Задача: Списание средств за период в %1 дней").arg(coef);
+            task(label);
 
-        const QDate next = interval == 2 ? today : last.addDays(coef);
-        ChargePass pass;
-        pass.coef = coef;
-        pass.useAutoNull = settings.useAutoNull;
-        pass.chunkSize = chunkSize;
-        pass.started = [this](int total) { if (showBar) showBar(total); };
-        pass.progressed = [this](int done) {
-            if (setBar) setBar(done);
-            if (chunkWritten) chunkWritten(done);
-        };
-        try {
+            const QDate next = interval == 2 ? today : last.addDays(coef);
+            ChargePass pass;
+            pass.coef = coef;
+            pass.useAutoNull = settings.useAutoNull;
+            pass.chunkSize = chunkSize;
+            pass.started = [this](int total) { if (showBar) showBar(total); };
+            pass.progressed = [this](int done) {
+                if (setBar) setBar(done);
+                if (chunkWritten) chunkWritten(done);
+            };
             pass.run(PassMark{lastId + 1, next});
-        } catch (const std::exception& e) {
+            ++passesDone;
+            last = next;
+            ++lastId;
             if (hideProgress) hideProgress();
-            const auto* billing = dynamic_cast<const BillingError*>(&e);
-            const auto* database = dynamic_cast<const DatabaseError*>(&e);
-            const QString why = billing ? billing->text() : database ? database->text() : QString::fromUtf8(e.what());
+            if (passDone) passDone();
+        } while (last < today);
+    } catch (const std::exception& e) {
+        if (hideProgress) hideProgress();
+        if (passesDone == 0) {
             showMessage(QStringLiteral("Ошибка! Списание средств прервано. Изменения этого прохода отменены: ни с "
-                                       "одного абонента за этот период ничего не списано.\n") + why);
+                                       "одного абонента за этот период ничего не списано.\n") + errorText(e));
             return Result::Failed;
         }
-        if (hideProgress) hideProgress();
-        if (passDone) passDone();
-        last = next;
-        ++lastId;
-    } while (last < today);
+        // The passes before stay committed: their switched-off subscribers and balances must reach the head-end.
+        showMessage(QStringLiteral("Ошибка! Списание средств остановлено: выполнено проходов %1 из %2, средства "
+                                   "списаны по %3 включительно. Изменения прерванного прохода отменены: за "
+                                   "следующие дни ничего не списано.\n")
+                        .arg(passesDone).arg(planned).arg(dateText(last)) + errorText(e));
+        reloadCharged();
+        return Result::Failed;
+    }
 
-    if (marksChanged) marksChanged();
+    if (!reloadCharged()) return Result::Failed;
+    task(QStringLiteral("Задача: Списание средств на ") + dateText(last.addDays(1)) + QStringLiteral(" выполнено."));
+    return Result::Charged;
+}
+
+bool ChargingRun::reloadCharged() {
+    bool reloaded = true;
     try {
         if (reload) reload();
     } catch (const std::exception& e) {
-        const auto* database = dynamic_cast<const DatabaseError*>(&e);
         showMessage(QStringLiteral("Ошибка! Средства списаны, но перезагрузка базы не выполнена. Выполните "
-                                   "перезагрузку базы вручную.\n") + (database ? database->text() : QString::fromUtf8(e.what())));
-        return Result::Failed;
+                                   "перезагрузку базы вручную.\n") + errorText(e));
+        reloaded = false;
     }
-    task(QStringLiteral("Задача: Списание средств на ") + dateText(last.addDays(1)) + QStringLiteral(" выполнено."));
-    return Result::Charged;
+    try {
+        if (marksChanged) marksChanged();
+    } catch (const DatabaseError& e) {
+        showMessage(e.text());
+    }
+    return reloaded;
 }
 
 }  // namespace kavrin

@@ -16,7 +16,8 @@ public:
         NothingToDo,  // already charged, same month, or never charging
         Stopped,      // a message told why (clock, settings, declined confirmation, failed backup, no mark)
         Charged,
-        Failed,       // a pass failed and was undone, or the reload failed; a message said so
+        Failed,       // a pass failed and was undone (the passes before it stay, and the reload still runs
+                      // for them), or the reload failed; a message said so
     };
 
     // The main window's progress line (Label1 and Gauge1) and the screens' datasets; all optional.
@@ -33,12 +34,16 @@ public:
     std::function<void(int done)> chunkWritten;
     int chunkSize = 1000;
 
+    // Passes committed by the last run (each charged one period and wrote its mark).
+    int passesDone = 0;
+
     // Runs with the given settings (Settings::current() in the client). Shows every message itself.
     Result Button9Click(const Settings& settings);
 
 private:
     Result run(const Settings& settings);
     bool confirmGap(const QString& text);
+    bool reloadCharged();  // the reload after committed passes, then the marks re-read; false when it failed
     void task(const QString& text) { if (showTask) showTask(text); }
 };
 

@@ -9,9 +9,9 @@ ScramblingMap buildScramblingMap(const std::vector<StreamCodes>& rows) {
     ScramblingMap map;
     std::set<int> seen;
     for (const StreamCodes& row : rows) {
-        map.highestStream = std::max(map.highestStream, row.stream);
         if (row.stream < 1 || row.stream > ScramblingMap::kStreams || !seen.insert(row.stream).second) continue;
         map.words[row.stream - 1] = quint16(bit_to_int(row.scrambled));
+        map.highestStream = std::max(map.highestStream, row.stream);
     }
     return map;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The scrambling map the head-end receives as a type-3 task: for streams 1..62 a word whose bit j says
-// that channel position j is scrambled (the bit order of the entitlement words), and the highest stream
-// number of the channel table, which the task carries as its word 64.
+// that channel position j is scrambled (the bit order of the entitlement words), and, as its word 64, the
+// highest stream number that has a word (1..62). The head-end reads that word as the number of streams.
 #include "rights/EntitlementWords.h"
 
 #include <QtGlobal>
@@ -19,16 +19,16 @@ struct StreamCodes {
 struct ScramblingMap {
     static constexpr int kStreams = kStreamsInUse;
     std::array<quint16, kStreams> words{};  // words[s - 1] belongs to stream s
-    int highestStream = 0;                  // goes out as word 64
+    int highestStream = 0;                  // goes out as word 64; 0..62
 
     quint16 word(int stream) const { return words[stream - 1]; }
 };
 
 // The map that scrambles what the rows mark. The first row of a stream counts, as a lookup by stream
-// number finds it; rows of streams outside 1..62 carry no word but still count for the highest number.
+// number finds it; rows of streams outside 1..62 carry no word and do not count for the highest number.
 ScramblingMap buildScramblingMap(const std::vector<StreamCodes>& rows);
 
-// The map that scrambles nothing, for a table whose highest stream number is `highestStream`.
+// The map that scrambles nothing, for a table whose highest stream number within 1..62 is `highestStream`.
 ScramblingMap clearScramblingMap(int highestStream);
 
 }  // namespace kavrin

@@ -14,7 +14,8 @@ const QString kReadCodes = [] {
     return QStringLiteral("select %1 from kanals").arg(columns.join(QLatin1Char(',')));
 }();
 
-const QString kHighestStream = QStringLiteral("select max(NStream) from kanals");
+// Streams outside 1..62 have no word in the map, so they do not count as its highest stream either.
+const QString kHighestStream = QStringLiteral("select max(NStream) from kanals where NStream between 1 and 62");
 
 const QString kInsertMapTask = [] {
     QStringList columns{QStringLiteral("n_mesta"), QStringLiteral("n_Rec"), QStringLiteral("n_zadaniya"),

@@ -1,7 +1,7 @@
 // The reload: the slot map and the task queue rebuilt from the whole register. Subscriber k of the register
 // dataset (in its own order, whatever the grid's filter shows) gets slot k and one type-1 task whose slot count
 // is k. The work is linear: the database rows are read once and the rows go out in multi-row inserts, slots
-// before their tasks, so the server can start on the first tasks while later ones are still being written.
+// before their tasks, all in one transaction; the server sees the new queue whole, once it is committed.
 #include "data/ClientDataSet.h"
 #include "data/Datasets.h"
 #include "data/Sql.h"
@@ -42,17 +42,30 @@ void SubscriberRegister::N6Click(const ReloadProgress& progress) {
     // A row still being edited is saved the ordinary way first, while its slot still exists.
     if (a.isOpen()) a.postIfEditing();
     if (bulk_) bulk_->flush();
-    // Changes waiting in the slot and task datasets describe a map and a queue that no longer exist.
-    slotmap::clear();
-    ds_.slotMap.cancelPendingUpdates();
-    tasks::clear();
-    ds_.tasks.cancelPendingUpdates();
+    // Full records copy the stored rows, so the register's own changes go out first. They are the operator's
+    // edits and stand whatever becomes of the reload, so they are not part of its transaction.
+    a.applyPendingUpdates();
 
+    // One transaction: a reload that fails leaves the map and the queue as they were, never an empty map
+    // under which the next new subscriber would take slot 1 over a live record of the head-end.
+    Transaction transaction;
+    slotmap::clear();
+    tasks::clear();
     const int n = a.isOpen() ? a.recordCount() : 0;
+    if (n > 0) queueWholeRegister(progress);
+    transaction.commit();
+    // Changes waiting in the slot and task datasets describe a map and a queue that no longer exist.
+    ds_.slotMap.cancelPendingUpdates();
+    ds_.tasks.cancelPendingUpdates();
     if (n == 0) return;
 
-    // Full records copy the stored rows, so the register's own changes go out first.
-    a.applyPendingUpdates();
+    if (progress.finished) progress.finished();
+    refresh_register();
+}
+
+void SubscriberRegister::queueWholeRegister(const ReloadProgress& progress) {
+    const ClientDataSet& a = ds_.abons;
+    const int n = a.recordCount();
     const QHash<qint64, StoredRecord> subscribers = readRecords(sql::subscriberWords(), true);
     const QHash<qint64, StoredRecord> packages = readRecords(sql::packageWords(), false);
     const int idColumn = a.fieldIndex(QStringLiteral("Id"));
@@ -85,16 +98,16 @@ void SubscriberRegister::N6Click(const ReloadProgress& progress) {
         task.slotCount = slot;
         const int registerBalance = a.value(row, moneyColumn).toInt();
         bool queue = true;
+        const auto package = a.value(row, priorityColumn).toInt() == 1
+                                 ? packages.constFind(a.value(row, packageColumn).toLongLong())
+                                 : packages.constEnd();
         if (a.value(row, lockColumn).toInt() != 1) {
             task.balance = registerBalance;  // all channels off
-        } else if (a.value(row, priorityColumn).toInt() == 1) {
-            const auto package = packages.constFind(a.value(row, packageColumn).toLongLong());
-            queue = package != packages.constEnd();
-            if (queue) {
-                task.words = package->words;
-                task.balance = registerBalance;
-            }
+        } else if (package != packages.constEnd()) {
+            task.words = package->words;
+            task.balance = registerBalance;
         } else {
+            // Own words: no priority, or a priority whose package no longer exists.
             const auto stored = subscribers.constFind(id);
             queue = stored != subscribers.constEnd();
             if (queue) {
@@ -106,9 +119,6 @@ void SubscriberRegister::N6Click(const ReloadProgress& progress) {
         if (slotRows.size() == size_t(kStep)) flush(row + 1);
     }
     if (!slotRows.empty()) flush(n);
-
-    if (progress.finished) progress.finished();
-    refresh_register();
 }
 
 }  // namespace kavrin

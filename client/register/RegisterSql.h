@@ -29,7 +29,8 @@ inline const QString kLockFreeSlots =
     QStringLiteral("select Id_mesta from svobodnie_mesta where zanyat=0 order by Id_mesta for update");
 inline const QString kLockLastSlot =
     QStringLiteral("select Id_mesta from svobodnie_mesta order by Id_mesta desc limit 1 for update");
-inline const QString kEmptySlots = QStringLiteral("TRUNCATE svobodnie_mesta");
+// Emptied by DELETE, not TRUNCATE: TRUNCATE commits on its own, and the reload must be one transaction.
+inline const QString kEmptySlots = QStringLiteral("delete from svobodnie_mesta");
 inline const QString kInsertSlotsHead = QStringLiteral("insert into svobodnie_mesta (Id_mesta,zanyat,id_abona) values ");
 
 // Task queue (table zadaniya). The server reads these rows by column position.
@@ -39,7 +40,8 @@ QString fullRecordFromPackage();          // binds: slot, n_Rec, count_mest, bal
 QString allChannelsOffRecord();           // binds: slot, n_Rec, count_mest, balance
 inline const QString kDeleteRecord =
     QStringLiteral("insert into zadaniya (n_mesta,n_Rec,n_zadaniya,count_mest)\nvalues (?,?,2,?)");
-inline const QString kEmptyTasks = QStringLiteral("TRUNCATE zadaniya");
+// DELETE keeps the id counter growing: the server deletes a finished task by id, so an id must never come back.
+inline const QString kEmptyTasks = QStringLiteral("delete from zadaniya");
 
 // Register look-ups.
 inline const QString kTaskSource =

@@ -304,9 +304,9 @@ SubscriberRecord SubscriberRegister::currentRecord() const {
 }
 
 void SubscriberRegister::queuePlannedRecord(int slot, int recordId, const SubscriberRecord& r) {
-    // A missing package queues nothing, as in the direct path.
-    const auto words = r.packagePriority ? bulk_->packageWords(r.packageId) : std::optional(r.words);
-    if (words) bulk_->queueRecord(slot, recordId, *words, r.balance);
+    // A package that no longer exists leaves the subscriber's own words, as in the direct path.
+    const auto package = r.packagePriority ? bulk_->packageWords(r.packageId) : std::nullopt;
+    bulk_->queueRecord(slot, recordId, package.value_or(r.words), r.balance);
 }
 
 void SubscriberRegister::add_zadanie(int slot, int id) {
@@ -319,12 +319,9 @@ void SubscriberRegister::add_zadanie(int slot, int id) {
     }
     a.applyPendingUpdates();
     const TaskSource s = taskSource(a, sourceId);
-    const int count = return_max_id_user_in_mesta();
-    // A missing package or subscriber row queues nothing, silently: the reload repairs the head-end.
-    if (s.packagePriority)
-        tasks::queueFullRecordFromPackage(slot, recordId, count, s.balance, s.packageId);
-    else
-        tasks::queueFullRecord(slot, recordId, count, sourceId);
+    // A missing subscriber row queues nothing, silently: the reload repairs the head-end.
+    tasks::queueEffectiveRecord(slot, recordId, return_max_id_user_in_mesta(), sourceId, s.packagePriority,
+                                s.packageId, s.balance);
 }
 
 void SubscriberRegister::rewrite_zap(int id) {
@@ -342,11 +339,8 @@ void SubscriberRegister::rewrite_zap(int id) {
     a.applyPendingUpdates();
     const TaskSource s = taskSource(a, id);
     if (!s.found) return;
-    const int count = return_max_id_user_in_mesta();
-    if (s.packagePriority)
-        tasks::queueFullRecordFromPackage(ukazatel, id, count, s.balance, s.packageId);
-    else
-        tasks::queueFullRecord(ukazatel, id, count, id);
+    tasks::queueEffectiveRecord(ukazatel, id, return_max_id_user_in_mesta(), id, s.packagePriority, s.packageId,
+                                s.balance);
 }
 
 void SubscriberRegister::clear_kanals_for_abon(int id) {

@@ -132,6 +132,7 @@ private:
     void refresh_register();
     SubscriberRecord currentRecord() const;
     void queuePlannedRecord(int slot, int recordId, const SubscriberRecord& r);
+    void queueWholeRegister(const ReloadProgress& progress);  // the reload's slots and tasks, map and queue empty
 
     Datasets& ds_;
     int batchDepth_ = 0;

@@ -15,6 +15,12 @@ bool queueFullRecordFromPackage(int slot, int recordId, int slotCount, int balan
                .numRowsAffected() > 0;
 }
 
+bool queueEffectiveRecord(int slot, int recordId, int slotCount, int sourceSubscriberId, bool packagePriority,
+                          qint64 packageId, int balance) {
+    if (packagePriority && queueFullRecordFromPackage(slot, recordId, slotCount, balance, packageId)) return true;
+    return queueFullRecord(slot, recordId, slotCount, sourceSubscriberId);
+}
+
 void queueAllChannelsOff(int slot, int recordId, int slotCount, int balance) {
     execSql(sql::allChannelsOffRecord(), {slot, recordId, slotCount, balance});
 }

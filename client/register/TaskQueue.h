@@ -16,6 +16,11 @@ bool queueFullRecord(int slot, int recordId, int slotCount, int sourceSubscriber
 // Type 1, full record under package priority: the package's words and the given balance. Returns false
 // (nothing queued) when the package does not exist.
 bool queueFullRecordFromPackage(int slot, int recordId, int slotCount, int balance, qint64 packageId);
+// Type 1, full record of the subscriber's effective words: its package's words and `balance` under package
+// priority; its own stored words and balance without priority or when the package no longer exists. Returns
+// false (nothing queued) when the subscriber's row does not exist either.
+bool queueEffectiveRecord(int slot, int recordId, int slotCount, int sourceSubscriberId, bool packagePriority,
+                          qint64 packageId, int balance);
 // Type 1, all channels off, carrying the balance.
 void queueAllChannelsOff(int slot, int recordId, int slotCount, int balance);
 // Type 2: the slot no longer belongs to anybody.

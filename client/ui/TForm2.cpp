@@ -125,15 +125,23 @@ void TForm2::showEvent(QShowEvent* event) {
 
 // ---- Opening ----------------------------------------------------------------------------------------------
 
-void TForm2::fillPackageList() {
+void TForm2::fillPackageList(const QVariant& selectedId) {
     ClientDataSet& packages = reg_.datasets().packages;
     DBLookupComboBox1->clear();
     const int idColumn = packages.fieldIndex(QStringLiteral("Id"));
     const int nameColumn = packages.fieldIndex(QStringLiteral("Name_Paket"));
     for (int row = 0; row < packages.recordCount(); ++row)
         DBLookupComboBox1->addItem(packages.value(row, nameColumn).toString().trimmed(), packages.value(row, idColumn));
-    DBLookupComboBox1->setCurrentIndex(
-        packages.isEmpty() ? -1 : DBLookupComboBox1->findData(packages.value(QStringLiteral("Id"))));
+    // No package shown rather than some other one, when the subscriber's does not exist.
+    DBLookupComboBox1->setCurrentIndex(selectedId.isValid() ? DBLookupComboBox1->findData(selectedId) : -1);
+}
+
+QVariant TForm2::chosenPackage() const {
+    ClientDataSet& packages = reg_.datasets().packages;
+    const QVariant id = DBLookupComboBox1->currentIndex() < 0 ? QVariant() : DBLookupComboBox1->currentData();
+    // A package deleted since the list was filled is no choice either.
+    if (!id.isValid() || !packages.locate(QStringLiteral("Id"), id)) return {};
+    return id;
 }
 
 void TForm2::FormShow() {
@@ -154,8 +162,9 @@ void TForm2::FormShow() {
     cxCheckBox2->setChecked(abons.value(QStringLiteral("flag_packet_prioritet")).toInt() == 1);
 
     packages.openOrRefresh();
-    packages.locate(QStringLiteral("Id"), abons.value(QStringLiteral("id_selected_packet")));
-    fillPackageList();
+    const QVariant selected = abons.value(QStringLiteral("id_selected_packet"));
+    const bool packageFound = packages.locate(QStringLiteral("Id"), selected);
+    fillPackageList(packageFound ? selected : QVariant());
 
     can_close = 0;
     if (QWidget* main = parentWidget() ? parentWidget()->window() : nullptr) {
@@ -170,6 +179,10 @@ void TForm2::FormShow() {
     ClientDataSet1.openOrRefresh();
     matrix->showChannels(ClientDataSet1);
     loading_ = false;
+    // The boxes show the subscriber's own words then, which are also what is charged and sent.
+    if (cxCheckBox2->isChecked() && !packageFound)
+        showMessage(QStringLiteral("Внимание! Выбранный абоненту пакет не найден в списке пакетов. Действуют собственные "
+                                   "каналы абонента; выберите пакет или снимите \"Приоритет пакета\"."));
 }
 
 // ---- Save and the other buttons ---------------------------------------------------------------------------
@@ -182,10 +195,13 @@ void TForm2::Button1Click() {
     mas64 = matrix->words();
 
     packages.openOrRefresh();
+    const QVariant chosen = chosenPackage();
     bool priority = cxCheckBox2->isChecked();
-    if (priority && packages.isEmpty()) {
-        // A priority without a package would leave the subscriber without any device record.
-        showMessage(QStringLiteral("Внимание! Список пакетов пуст: приоритет пакета не установлен."));
+    if (priority && !chosen.isValid()) {
+        // Only a package the operator chose can take the place of the subscriber's own channels.
+        showMessage(packages.isEmpty()
+                        ? QStringLiteral("Внимание! Список пакетов пуст: приоритет пакета не установлен.")
+                        : QStringLiteral("Внимание! Пакет не выбран: приоритет пакета не установлен."));
         priority = false;
         cxCheckBox2->setChecked(false);
     }
@@ -199,8 +215,7 @@ void TForm2::Button1Click() {
         } else {
             abons.setValue(QStringLiteral("flag_packet_prioritet"), 0);
         }
-        abons.setValue(QStringLiteral("id_selected_packet"),
-                       packages.isEmpty() ? QVariant(0) : packages.value(QStringLiteral("Id")));
+        if (chosen.isValid()) abons.setValue(QStringLiteral("id_selected_packet"), chosen);
         for (int s = 1; s <= kStreamsInUse; ++s) abons.setValue(QLatin1String(word_column(s)), mas64[size_t(s)]);
         abons.post();
         abons.applyUpdates();
@@ -222,7 +237,7 @@ void TForm2::Button3Click() {
 
 void TForm2::Button5Click() {
     ClientDataSet& packages = reg_.datasets().packages;
-    if (!packages.isOpen() || packages.isEmpty()) return;
+    if (!packages.isOpen() || !chosenPackage().isValid()) return;
     mas64 = read_words(packages);
     matrix->addWords(mas64);
 }

@@ -4,6 +4,7 @@
 #include "rights/EntitlementWords.h"
 
 #include <QDialog>
+#include <QVariant>
 
 class QCheckBox;
 class QComboBox;
@@ -62,7 +63,9 @@ protected:
 
 private:
     void createControls();
-    void fillPackageList();
+    void fillPackageList(const QVariant& selectedId);
+    // The package chosen in the combo, the package list standing on it; invalid when none is (or it is gone).
+    QVariant chosenPackage() const;
     void placeHeader();
     void packageChosen(int index);
     void feeEdited(int kopecks);

@@ -32,14 +32,11 @@ void queueDeviceTask(qint32 id, bool wasOn, bool isOn) {
     const int slotCount = reg.return_max_id_user_in_mesta();
     QSqlQuery q = execSql(sql::kTaskSource, {id});
     if (!q.next()) return;
-    const bool packagePriority = q.value(0).toInt() == 1;
     const int balance = q.value(2).toInt();
     if (!isOn)
         tasks::queueAllChannelsOff(slot, id, slotCount, balance);
-    else if (packagePriority)
-        tasks::queueFullRecordFromPackage(slot, id, slotCount, balance, q.value(1).toLongLong());
     else
-        tasks::queueFullRecord(slot, id, slotCount, id);
+        tasks::queueEffectiveRecord(slot, id, slotCount, id, q.value(0).toInt() == 1, q.value(1).toLongLong(), balance);
 }
 
 QLineEdit* digitsEdit(QWidget* parent) {
@@ -67,6 +64,7 @@ TForm7::TForm7(QWidget* parent) : QDialog(parent), ClientDataSet1(Datasets::shar
     cxMaskEdit2 = digitsEdit(this);
     cxMaskEdit2->setObjectName(QStringLiteral("cxMaskEdit2"));
     Label2 = new QLabel(QStringLiteral("коп."), this);
+    RadioButton1->setChecked(true);  // a direction before the first showing too (the hidden use)
     Button1 = new QPushButton(QStringLiteral("Произвести операцию"), this);
     Button1->setAutoDefault(false);  // Enter is handled by the two boxes, once
 
@@ -100,9 +98,13 @@ void TForm7::FormShow() {
     cxMaskEdit1->clear();
     cxMaskEdit2->clear();
     cxMaskEdit1->setFocus();
-    RadioButton1->setChecked(true);
+    setMoneyIn(true);
     Label1->setText(Settings::current().currencyName());
 }
+
+void TForm7::setMoneyIn(bool in) { (in ? RadioButton1 : RadioButton2)->setChecked(true); }
+
+bool TForm7::moneyIn() const { return RadioButton1->isChecked(); }
 
 void TForm7::Button1Click() {
     if (!ClientDataSet1.isOpen() || ClientDataSet1.isEmpty()) return;
@@ -110,7 +112,7 @@ void TForm7::Button1Click() {
     request.subscriberId = ClientDataSet1.value(QStringLiteral("Id")).toInt();
     request.units = cxMaskEdit1->text();
     request.kopecks = cxMaskEdit2->text();
-    request.credit = RadioButton1->isChecked();
+    request.credit = moneyIn();
     if (import_date_flag == 1) request.importDate = import_date_text;
 
     MoneyOperation operation;

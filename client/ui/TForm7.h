@@ -1,7 +1,7 @@
 #pragma once
 // The money dialog "Денежные операции": puts money on the current subscriber's balance or takes it off.
-// The payments import drives it without showing it: it fills the two boxes and the direction, sets the
-// import date, and calls Button1Click.
+// The payments import drives it without showing it: it fills the two boxes, sets the direction with
+// setMoneyIn, sets the import date, and calls Button1Click.
 #include <QDialog>
 
 class QLabel;
@@ -29,6 +29,11 @@ public:
     QLineEdit* cxMaskEdit2 = nullptr;      // kopecks, digits only
     QLabel* Label2 = nullptr;              // "коп."
     QPushButton* Button1 = nullptr;        // "Произвести операцию"
+
+    // The direction: selects "+" (money in) or "-" (money out). Clearing a radio button does not do it, as
+    // the two are exclusive: one of them is always selected, "+" from the start and at every showing.
+    void setMoneyIn(bool in);
+    bool moneyIn() const;
 
     // Set by the payments import around its call: the journal row then carries this date.
     int import_date_flag = 0;

@@ -87,6 +87,13 @@ void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
 
 const QString kQuestion = QStringLiteral("В случае ошибки может произойти сбой в системе. Если дата верна, то нажмите [ОК] "
                                          "и средства за эти дни будут списаны");
+// A mark after today, whatever the period: one message, nothing charged, no reload.
+QString future(const char* mark) {
+    return QStringLiteral("Внимание! Текщая дата меньше даты последнего списания! [%1] Проверьте текущую дату в ПК и "
+                          "повторите попытку.\nОперация по списанию прервана. В случае повторения ошибки - сообщите "
+                          "администратору.").arg(QLatin1String(mark));
+}
+const QString kSettingsError = QStringLiteral("Операция по списанию прервана. Ошибка в настройке программы.");
 const QString kGap4 = QStringLiteral("Списание денег производилось 4 дней назад[11.03.2024]. Проверьте текущую дату на компьютере.");
 
 const RunCase kRunCases[] = {
@@ -111,15 +118,10 @@ const RunCase kRunCases[] = {
       {QStringLiteral("Задача: Списание средств за 14.03.2024"), 1, QDate(2024, 3, 14)},
       {QStringLiteral("Задача: Списание средств за 15.03.2024"), 1, kToday}},
      Result::Charged},
-    {"TomorrowWithCoefChargesNothing", kToday.addDays(1), kToday, 1, true, true, {}, {},
-     {{QStringLiteral("Задача: Списание средств за период в 0 дней"), 0, kToday.addDays(1)}}, Result::Charged},
-    {"TomorrowManualChargesOneDay", kToday.addDays(1), kToday, 1, false, true, {}, {},
-     {{QStringLiteral("Задача: Списание средств за 17.03.2024"), 1, kToday.addDays(2)}}, Result::Charged},
-    {"TwoDaysAhead", kToday.addDays(2), kToday, 1, true, true, {},
-     {QStringLiteral("Внимание! Текщая дата меньше даты последнего списания! [17.03.2024] Проверьте текущую дату в ПК и "
-                     "повторите попытку."),
-      QStringLiteral("Операция по списанию прервана. В случае повторения ошибки - сообщите администратору.")},
-     {}, Result::Stopped},
+    {"MarkTomorrowWithCoef", kToday.addDays(1), kToday, 1, true, true, {}, {future("16.03.2024")}, {},
+     Result::Stopped},
+    {"MarkTomorrowManual", kToday.addDays(1), kToday, 1, false, true, {}, {future("16.03.2024")}, {}, Result::Stopped},
+    {"MarkTwoDaysAhead", kToday.addDays(2), kToday, 1, true, true, {}, {future("17.03.2024")}, {}, Result::Stopped},
     {"MonthlyJanuaryToFebruary", QDate(2024, 1, 31), QDate(2024, 2, 1), 2, true, true, {}, {},
      {{QStringLiteral("Задача: Списание средств за 01.02.2024"), 1, QDate(2024, 2, 1)}}, Result::Charged},
     {"MonthlySameMonthAYearLater", QDate(2023, 3, 2), QDate(2024, 3, 20), 2, true, true, {}, {}, {}, Result::NothingToDo},
@@ -129,11 +131,15 @@ const RunCase kRunCases[] = {
      {QStringLiteral("Списание денег производилось 3 месяца назад[20.12.2023]. Проверьте текущую дату на компьютере."),
       kQuestion},
      {{QStringLiteral("Задача: Списание средств за период в 3 месяца"), 3, kToday}}, Result::Charged},
-    {"MonthlyClockBackOverMonthEnd", QDate(2024, 2, 1), QDate(2024, 1, 31), 2, true, true, {}, {}, {},
-     Result::NothingToDo},
+    {"MonthlyMarkTomorrow", QDate(2024, 2, 1), QDate(2024, 1, 31), 2, true, true, {}, {future("01.02.2024")}, {},
+     Result::Stopped},
+    // "Никогда" never charges and an unknown code never does either, whatever the dates.
     {"NeverCharges", kToday.addDays(-10), kToday, 3, false, true, {}, {}, {}, Result::NothingToDo},
-    {"UnknownInterval", kToday.addDays(-1), kToday, 5, true, true, {},
-     {QStringLiteral("Операция по списанию прервана. Ошибка в настройке программы.")}, {}, Result::Stopped},
+    {"NeverWithMarkTomorrow", kToday.addDays(1), kToday, 3, true, true, {}, {}, {}, Result::NothingToDo},
+    {"UnknownInterval", kToday.addDays(-1), kToday, 5, true, true, {}, {kSettingsError}, {}, Result::Stopped},
+    {"UnknownIntervalMarkTomorrow", kToday.addDays(1), kToday, 0, false, true, {}, {kSettingsError}, {},
+     Result::Stopped},
+    {"UnknownIntervalMarkToday", kToday, kToday, 4, true, true, {}, {kSettingsError}, {}, Result::Stopped},
 };
 
 class RunCases : public RunFixture, public ::testing::WithParamInterface<RunCase> {};
@@ -217,8 +223,9 @@ TEST_F(RunTest, NoMarkAtAllIsReported) {
     EXPECT_EQ(chargesOf(1), QList<int>());
 }
 
-// The connection dies half-way through the second of two daily passes: the first pass stays, nothing of
-// the second remains, and the next run charges that day once.
+// The connection dies half-way through the second of two daily passes: the first pass stays and is reported
+// as done, its balances still go to the head-end, nothing of the second remains, and the next run charges
+// that day once.
 TEST_F(RunTest, PassCutOffHalfWayIsUndoneAndChargedOnceLater) {
     for (int id = 10; id < 20; ++id) addSubscriber({.id = id, .money = 10000, .words = {{1, 0x1}}});
     setToday(kToday);
@@ -235,10 +242,11 @@ TEST_F(RunTest, PassCutOffHalfWayIsUndoneAndChargedOnceLater) {
     EXPECT_EQ(run_.Button9Click(settings(1, false, true)), Result::Failed);
     ASSERT_EQ(dialogs_.messages().size(), 1);
     EXPECT_TRUE(dialogs_.messages()[0].startsWith(QStringLiteral(
-        "Ошибка! Списание средств прервано. Изменения этого прохода отменены: ни с одного абонента за этот период "
-        "ничего не списано.\n")))
+        "Ошибка! Списание средств остановлено: выполнено проходов 1 из 2, средства списаны по 14.03.2024 "
+        "включительно. Изменения прерванного прохода отменены: за следующие дни ничего не списано.\n")))
         << dialogs_.messages()[0].toStdString();
-    EXPECT_EQ(reloads_, 0);
+    EXPECT_EQ(run_.passesDone, 1);
+    EXPECT_EQ(reloads_, 1);
 
     openTestConnection();
     for (int id : {1, 10, 15, 19}) EXPECT_EQ(chargesOf(id), QList<int>{-100}) << id;
@@ -250,7 +258,8 @@ TEST_F(RunTest, PassCutOffHalfWayIsUndoneAndChargedOnceLater) {
     for (int id : {1, 10, 15, 19}) EXPECT_EQ(chargesOf(id), (QList<int>{-100, -100})) << id;
     EXPECT_EQ(intOf(QStringLiteral("select money from abons where Id=15")), 9800);
     EXPECT_EQ(newMarks(), (QList<QPair<int, QDate>>{{2, kToday.addDays(-1)}, {3, kToday}}));
-    EXPECT_EQ(reloads_, 1);
+    EXPECT_EQ(run_.passesDone, 1);
+    EXPECT_EQ(reloads_, 2);
 }
 
 }  // namespace

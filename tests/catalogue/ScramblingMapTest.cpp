@@ -33,12 +33,17 @@ TEST(ScramblingMapTest, RowOrderDoesNotMatterAndTheFirstRowOfAStreamCounts) {
     EXPECT_EQ(map.highestStream, 7);
 }
 
-TEST(ScramblingMapTest, StreamsOutsideTheMapGiveNoWordButCountAsHighest) {
+// Word 64 tells the head-end how many streams the map has: only streams that have a word count. Stream 300
+// would otherwise arrive as 44 (its low byte) and 256 as 0.
+TEST(ScramblingMapTest, StreamsOutsideTheMapGiveNoWordAndDoNotCountAsHighest) {
     std::vector<StreamCodes> rows{codes(0, {0}), codes(62, {14}), codes(63, {0}), codes(300, {1})};
     const ScramblingMap map = buildScramblingMap(rows);
     EXPECT_EQ(map.word(62), 0x4000);
-    EXPECT_EQ(map.highestStream, 300);
+    EXPECT_EQ(map.highestStream, 62);
     for (int s = 1; s < 62; ++s) EXPECT_EQ(map.word(s), 0) << s;
+
+    EXPECT_EQ(buildScramblingMap({codes(256, {0}), codes(5, {}), codes(300, {0})}).highestStream, 5);
+    EXPECT_EQ(buildScramblingMap({codes(256, {0}), codes(-1, {0})}).highestStream, 0);
 }
 
 TEST(ScramblingMapTest, EmptyTableGivesZeroMap) {

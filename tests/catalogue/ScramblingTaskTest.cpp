@@ -85,7 +85,23 @@ TEST_F(ScramblingTaskTest, StreamAboveTheMapWritesNoWordBeyondSixtyTwo) {
     const QSqlRecord task = onlyTask();
     EXPECT_EQ(word(task, 62), 0x0002);
     EXPECT_EQ(word(task, 63), 0);
-    EXPECT_EQ(word(task, 64), 63);
+    EXPECT_EQ(word(task, 64), 62);
+}
+
+// Both maps count as streams only those that have a word: 256 and 300 would reach the head-end as 0 and 44.
+TEST_F(ScramblingTaskTest, StreamsOutsideOneToSixtyTwoAreNotCountedInWordSixtyFour) {
+    addStream(5, {1});
+    addStream(256, {0});
+    addStream(300, {0, 1});
+    addStream(0, {2});
+
+    queueEncodedMap();
+    queueClearedMap();
+
+    QStringList maps;
+    for (QSqlQuery q = exec("select concat_ws(',', `64_5`, `64_63`, `64_64`) from zadaniya order by id"); q.next();)
+        maps << q.value(0).toString();
+    EXPECT_EQ(maps, (QStringList{"2,0,5", "0,0,5"}));
 }
 
 TEST_F(ScramblingTaskTest, EmptyTableQueuesAZeroMap) {

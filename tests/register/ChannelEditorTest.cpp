@@ -183,6 +183,32 @@ TEST_F(ChannelEditorTest, PackagePriorityIsShownOnReopeningAndOwnWordsKeepTheTic
     EXPECT_FALSE(ticked(5, 1));
 }
 
+// The subscriber's package was deleted: the editor says so, shows no package and the subscriber's own words,
+// and the save puts no package in its place.
+TEST_F(ChannelEditorTest, AMissingPackageIsReportedAndNeverReplacedByAnother) {
+    insertPackage(QStringLiteral("Базовый"), {{1, 0b0100}});
+    insertSubscriber(8, 1, 70, {{1, 0b0001}}, 1, 99);
+    insertSlot(1, 1, 8);
+    openOn(8);
+    const QString missing = QStringLiteral("Внимание! Выбранный абоненту пакет не найден в списке пакетов. Действуют "
+                                           "собственные каналы абонента; выберите пакет или снимите \"Приоритет пакета\".");
+    EXPECT_EQ(dialogs.messages(), QStringList{missing});
+    EXPECT_EQ(form->DBLookupComboBox1->currentIndex(), -1);
+    EXPECT_TRUE(form->cxCheckBox2->isChecked());
+    EXPECT_TRUE(ticked(1, 0));
+    form->Button5Click();  // no package chosen: nothing to add
+    EXPECT_FALSE(ticked(1, 2));
+
+    form->Button1Click();
+    EXPECT_EQ(dialogs.messages(),
+              (QStringList{missing, QStringLiteral("Внимание! Пакет не выбран: приоритет пакета не установлен.")}));
+    QSqlQuery q = exec(QStringLiteral("select flag_packet_prioritet, id_selected_packet from abons"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 0);
+    EXPECT_EQ(q.value(1).toInt(), 99);
+    EXPECT_EQ(queuedTasks(), std::vector<TaskRow>{fullRecord(1, 8, 1, {{1, 1}}, 70)});
+}
+
 TEST_F(ChannelEditorTest, FeeIsWrittenIntoTheRowAndANegativeOneIsWarnedAbout) {
     insertSubscriber(6, 0, 0);
     openOn(6);

@@ -155,6 +155,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, EditTest,
                          ::testing::Values(EditCase{1, 1, EditCase::Full}, EditCase{0, 1, EditCase::Full},
                                            EditCase{1, 0, EditCase::AllOff}, EditCase{0, 0, EditCase::None}));
 
+// A package that no longer exists leaves the subscriber's own words, as the charge and the editor have them.
 TEST_F(RegisterHandlersTest, PackagePrioritySendsThePackageWordsWithTheOwnBalance) {
     const int package = insertPackage(QStringLiteral("Базовый"), {{1, 3}, {40, 0x4000}, {63, 7}, {64, 11}});
     insertSubscriber(21, 1, 900, {{1, 1}, {2, 2}}, 1, package);
@@ -167,7 +168,8 @@ TEST_F(RegisterHandlersTest, PackagePrioritySendsThePackageWordsWithTheOwnBalanc
         ds->abons.setValue(QStringLiteral("Tel"), QStringLiteral("1"));
         ds->abons.post();
     }
-    EXPECT_EQ(queuedTasks(), std::vector<TaskRow>{fullRecord(1, 21, 2, {{1, 3}, {40, 0x4000}, {63, 7}, {64, 11}}, 900)});
+    EXPECT_EQ(queuedTasks(), (std::vector<TaskRow>{fullRecord(1, 21, 2, {{1, 3}, {40, 0x4000}, {63, 7}, {64, 11}}, 900),
+                                                   fullRecord(2, 22, 2, {{1, 1}}, 500)}));
     EXPECT_TRUE(dialogs.messages().isEmpty());
 }
 

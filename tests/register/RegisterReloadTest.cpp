@@ -3,6 +3,7 @@
 
 #include "data/DataSetModel.h"
 #include "data/FilterProxyModel.h"
+#include "data/Sql.h"
 
 using namespace kavrin;
 using namespace kavrin::test;
@@ -34,7 +35,7 @@ TEST_F(RegisterReloadTest, EverySubscriberGetsSlotKAndOneTaskInRegisterOrder) {
     insertSubscriber(10, 1, 100, {{1, 0x7FFF}, {63, 2}});
     insertSubscriber(20, 0, -50, {{1, 1}});
     insertSubscriber(30, 1, 70, {{1, 1}}, 1, package);
-    insertSubscriber(40, 1, 80, {{1, 1}}, 1, package + 1);  // its package is gone: a slot, no task
+    insertSubscriber(40, 1, 80, {{1, 1}}, 1, package + 1);  // its package is gone: its own words
     // Whatever the map and the queue held before is discarded.
     insertSlot(1, 1, 40);
     insertSlot(2, 0, 10);
@@ -45,7 +46,8 @@ TEST_F(RegisterReloadTest, EverySubscriberGetsSlotKAndOneTaskInRegisterOrder) {
     EXPECT_EQ(slotMap(), (std::vector<std::array<int, 3>>{{1, 1, 10}, {2, 1, 20}, {3, 1, 30}, {4, 1, 40}}));
     EXPECT_EQ(queuedTasks(), (std::vector<TaskRow>{fullRecord(1, 10, 1, {{1, 0x7FFF}, {63, 2}}, 100),
                                                    allOffRecord(2, 20, 2, -50),
-                                                   fullRecord(3, 30, 3, {{3, 0x0F}, {64, 1}}, 70)}));
+                                                   fullRecord(3, 30, 3, {{3, 0x0F}, {64, 1}}, 70),
+                                                   fullRecord(4, 40, 4, {{1, 1}}, 80)}));
     EXPECT_EQ(events, (QStringList{"started 4", "at 4", "finished"}));
     EXPECT_TRUE(dialogs.messages().isEmpty());
 
@@ -53,6 +55,43 @@ TEST_F(RegisterReloadTest, EverySubscriberGetsSlotKAndOneTaskInRegisterOrder) {
     const auto slotsBefore = slotMap();
     const auto tasksBefore = queuedTasks();
     reg->N6Click();
+    EXPECT_EQ(slotMap(), slotsBefore);
+    EXPECT_EQ(queuedTasks(), tasksBefore);
+}
+
+// The server deletes a finished task by its id. It took task 1 and was still sending it while two reloads ran;
+// its delete must not remove a task those reloads queued.
+TEST_F(RegisterReloadTest, TaskIdsAreNeverReused) {
+    insertSubscriber(10, 1, 100, {{1, 1}});
+    insertSubscriber(20, 1, 200, {{1, 2}});
+    openRegister();
+    reg->N6Click();
+    const qint64 held = scalar(QStringLiteral("select min(id) from zadaniya")).toLongLong();
+    reg->N6Click();
+    reg->N6Click();
+    exec(QStringLiteral("delete from zadaniya where id=%1").arg(held));
+    EXPECT_EQ(queuedTasks(), (std::vector<TaskRow>{fullRecord(1, 10, 1, {{1, 1}}, 100),
+                                                   fullRecord(2, 20, 2, {{1, 2}}, 200)}));
+}
+
+// The connection dies after the new map and queue were written but before they were committed: the old
+// map and queue stand, so no later new subscriber takes slot 1 over a live record of the head-end.
+TEST_F(RegisterReloadTest, AFailedReloadLeavesTheMapAndTheQueueAsTheyWere) {
+    insertSubscriber(10, 1, 100, {{1, 1}});
+    insertSubscriber(20, 1, 200, {{1, 2}});
+    insertSlot(1, 1, 20);
+    insertSlot(2, 1, 10);
+    exec(QStringLiteral("insert into zadaniya (n_mesta,n_Rec,n_zadaniya,count_mest) values (2,10,2,2)"));
+    const auto slotsBefore = slotMap();
+    const auto tasksBefore = queuedTasks();
+    openRegister();
+    const int connectionId = scalar(QStringLiteral("select connection_id()")).toInt();
+    QSqlDatabase killer = openTestConnection(QStringLiteral("killer"));
+    ReloadProgress progress;
+    progress.advanced = [&](int) { exec(QStringLiteral("KILL %1").arg(connectionId), killer); };
+    EXPECT_THROW(reg->N6Click(progress), DatabaseError);
+
+    openTestConnection();
     EXPECT_EQ(slotMap(), slotsBefore);
     EXPECT_EQ(queuedTasks(), tasksBefore);
 }
