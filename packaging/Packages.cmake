@@ -1,6 +1,5 @@
 # Debian packages built by CPack from the install rules (cmake/Install.cmake), one per component:
 #   kavrin, ostrel, libcomm1, libmirlak1, libmirlak-dev.   Build them with scripts/package.
-set(KAVRIN_PACKAGE_MAINTAINER "Kavrin developers <kavrin@example.org>" CACHE STRING "Maintainer field of the packages")
 set(debian ${CMAKE_CURRENT_LIST_DIR}/debian)
 
 set(CPACK_GENERATOR DEB)
