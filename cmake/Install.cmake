@@ -50,7 +50,6 @@ endfunction()
 
 # Copyright and changelog of each package, as Debian expects them in /usr/share/doc/<package>.
 set(KAVRIN_PACKAGE_MAINTAINER "Kavrin developers <kavrin@example.org>" CACHE STRING "Maintainer of the packages")
-set(KAVRIN_CHANGELOG_DATE "")
 string(TIMESTAMP KAVRIN_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
 configure_file(${KAVRIN_PACKAGING_DIR}/debian/changelog.in ${PROJECT_BINARY_DIR}/packaging/changelog @ONLY)
 execute_process(COMMAND gzip -9nc ${PROJECT_BINARY_DIR}/packaging/changelog
