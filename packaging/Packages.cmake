@@ -1,6 +1,6 @@
 # Debian packages built by CPack from the install rules (cmake/Install.cmake), one per component:
 #   kavrin, ostrel, libcomm1, libmirlak1, libmirlak-dev.   Build them with scripts/package.
-set(debian ${CMAKE_CURRENT_LIST_DIR}/debian)
+set(kavrin_debian_dir ${CMAKE_CURRENT_LIST_DIR}/debian)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
@@ -23,7 +23,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR}/comm ${PRO
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
-set(same "(= ${PROJECT_VERSION})")
+set(kavrin_same_version "(= ${PROJECT_VERSION})")
 
 set(CPACK_DEBIAN_KAVRIN_PACKAGE_NAME kavrin)
 set(CPACK_DEBIAN_KAVRIN_PACKAGE_SECTION misc)
@@ -46,9 +46,9 @@ set(CPACK_DEBIAN_OSTREL_PACKAGE_SECTION net)
 # Ostrel reaches the database through unixODBC with the MariaDB driver, loaded at run time; the package
 # defines the data source with odbcinst and creates its system user with adduser.
 set(CPACK_DEBIAN_OSTREL_PACKAGE_DEPENDS
-    "libmirlak1 ${same}, libcomm1 ${same}, odbc-mariadb, odbcinst, adduser")
+    "libmirlak1 ${kavrin_same_version}, libcomm1 ${kavrin_same_version}, odbc-mariadb, odbcinst, adduser")
 set(CPACK_DEBIAN_OSTREL_PACKAGE_RECOMMENDS "qt6-qpa-plugins")
-set(CPACK_DEBIAN_OSTREL_PACKAGE_CONTROL_EXTRA ${debian}/ostrel/postinst ${debian}/ostrel/prerm ${debian}/ostrel/postrm)
+set(CPACK_DEBIAN_OSTREL_PACKAGE_CONTROL_EXTRA ${kavrin_debian_dir}/ostrel/postinst ${kavrin_debian_dir}/ostrel/prerm ${kavrin_debian_dir}/ostrel/postrm)
 set(CPACK_DEBIAN_OSTREL_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_OSTREL_DESCRIPTION "task server carrying a cable TV register's changes to the head-end
 Ostrel takes the tasks the Kavrin client queues in the database, one at a time
@@ -58,8 +58,8 @@ icon, or as a system service (ostrel.service, disabled until configured).")
 
 # The libraries' packages tell the dynamic linker through a trigger rather than by calling ldconfig.
 foreach(lib LIBCOMM LIBMIRLAK)
-  set(CPACK_DEBIAN_${lib}_PACKAGE_CONTROL_EXTRA ${debian}/library/triggers ${debian}/library/postinst
-      ${debian}/library/postrm)
+  set(CPACK_DEBIAN_${lib}_PACKAGE_CONTROL_EXTRA ${kavrin_debian_dir}/library/triggers ${kavrin_debian_dir}/library/postinst
+      ${kavrin_debian_dir}/library/postrm)
   set(CPACK_DEBIAN_${lib}_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 endforeach()
 
@@ -71,7 +71,7 @@ time-outs and DTR/RTS control, and a millisecond timer. It needs no Qt.")
 
 set(CPACK_DEBIAN_LIBMIRLAK_PACKAGE_NAME libmirlak1)
 set(CPACK_DEBIAN_LIBMIRLAK_PACKAGE_SECTION libs)
-set(CPACK_DEBIAN_LIBMIRLAK_PACKAGE_DEPENDS "libcomm1 ${same}")
+set(CPACK_DEBIAN_LIBMIRLAK_PACKAGE_DEPENDS "libcomm1 ${kavrin_same_version}")
 set(CPACK_DEBIAN_LIBMIRLAK_DESCRIPTION "device protocol library of a DVB head-end
 libMirlak frames requests and replies on the head-end's serial line, queries
 devices (information, state, address change, relaying) and carries out the
@@ -79,7 +79,7 @@ programming protocol that rewrites a device's flash and EEPROM.")
 
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME libmirlak-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
-set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "libmirlak1 ${same}, libcomm1 ${same}")
+set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "libmirlak1 ${kavrin_same_version}, libcomm1 ${kavrin_same_version}")
 set(CPACK_DEBIAN_DEV_PACKAGE_SUGGESTS "qt6-base-dev")
 set(CPACK_DEBIAN_DEV_DESCRIPTION "development files of the Mirlak device protocol and comm serial libraries
 Headers, link names, the CMake package (find_package(Mirlak) gives
