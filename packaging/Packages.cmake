@@ -48,7 +48,8 @@ set(CPACK_DEBIAN_OSTREL_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_OSTREL_PACKAGE_DEPENDS
     "libmirlak1 ${kavrin_same_version}, libcomm1 ${kavrin_same_version}, odbc-mariadb, odbcinst, adduser")
 set(CPACK_DEBIAN_OSTREL_PACKAGE_RECOMMENDS "qt6-qpa-plugins")
-set(CPACK_DEBIAN_OSTREL_PACKAGE_CONTROL_EXTRA ${kavrin_debian_dir}/ostrel/postinst ${kavrin_debian_dir}/ostrel/prerm ${kavrin_debian_dir}/ostrel/postrm)
+set(CPACK_DEBIAN_OSTREL_PACKAGE_CONTROL_EXTRA
+    ${kavrin_debian_dir}/ostrel/postinst ${kavrin_debian_dir}/ostrel/prerm ${kavrin_debian_dir}/ostrel/postrm)
 set(CPACK_DEBIAN_OSTREL_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_OSTREL_DESCRIPTION "task server carrying a cable TV register's changes to the head-end
 Ostrel takes the tasks the Kavrin client queues in the database, one at a time
@@ -58,8 +59,8 @@ icon, or as a system service (ostrel.service, disabled until configured).")
 
 # The libraries' packages tell the dynamic linker through a trigger rather than by calling ldconfig.
 foreach(lib LIBCOMM LIBMIRLAK)
-  set(CPACK_DEBIAN_${lib}_PACKAGE_CONTROL_EXTRA ${kavrin_debian_dir}/library/triggers ${kavrin_debian_dir}/library/postinst
-      ${kavrin_debian_dir}/library/postrm)
+  set(CPACK_DEBIAN_${lib}_PACKAGE_CONTROL_EXTRA
+      ${kavrin_debian_dir}/library/triggers ${kavrin_debian_dir}/library/postinst ${kavrin_debian_dir}/library/postrm)
   set(CPACK_DEBIAN_${lib}_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 endforeach()
 
