@@ -86,7 +86,8 @@ configure_package_config_file(${KAVRIN_PACKAGING_DIR}/cmake/MirlakConfig.cmake.i
   ${PROJECT_BINARY_DIR}/packaging/MirlakConfig.cmake INSTALL_DESTINATION ${MIRLAK_CMAKE_DIR})
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/packaging/MirlakConfigVersion.cmake
   VERSION ${MIRLAK_VERSION} COMPATIBILITY SameMajorVersion)
-install(FILES ${PROJECT_BINARY_DIR}/packaging/MirlakConfig.cmake ${PROJECT_BINARY_DIR}/packaging/MirlakConfigVersion.cmake
+install(FILES ${PROJECT_BINARY_DIR}/packaging/MirlakConfig.cmake
+              ${PROJECT_BINARY_DIR}/packaging/MirlakConfigVersion.cmake
         DESTINATION ${MIRLAK_CMAKE_DIR} COMPONENT dev)
 
 foreach(pc comm mirlak commwidgets)
