@@ -22,7 +22,7 @@ QString configOpenError(const QString& path, const std::string& reason) {
 ServerShell::ServerShell(CServerDlg& dialog, std::filesystem::path folder, TaskLinkFactory links,
                          std::function<void(int)> endProcess)
     : m_Dialog(dialog), m_Folder(std::move(folder)), m_Links(std::move(links)), m_EndProcess(std::move(endProcess)),
-      m_TrayAvailable(QSystemTrayIcon::isSystemTrayAvailable()) {
+      m_Log(m_Folder / kLogFileName), m_TrayAvailable(QSystemTrayIcon::isSystemTrayAvailable()) {
     m_TrayMenu = std::make_unique<QMenu>();
     m_TrayMenu->addAction(QStringLiteral("EXIT"), this, &ServerShell::Shutdown);
     m_StopWait.setInterval(100);
@@ -60,14 +60,15 @@ void ServerShell::Start() {
     if (!m_Connection.connect(kDataSourceName, m_Dialog.login().toStdString(), m_Dialog.password().toStdString(),
                               &error)) {
         std::fprintf(stderr, "Ostrel: %s\n", error.c_str());
+        log(messages::kConnectError + QStringLiteral(": ") + QString::fromStdString(error));
         kavrin::showMessage(messages::kConnectError);
         Shutdown();
         return;
     }
 
+    log(QStringLiteral("Ostrel запущен из окна, пользователь базы данных %1").arg(m_Dialog.login()));
     showTrayIcon();
     m_Dialog.setRunning(true);
-    m_Dialog.startButton()->setEnabled(false);
     m_Dialog.showMinimized();
     if (m_TrayShown) m_Dialog.hide();
 
@@ -113,6 +114,7 @@ void ServerShell::Shutdown() {
 void ServerShell::finishShutdown() {
     m_StopWait.stop();
     if (m_Worker.joinable()) m_Worker.join();
+    if (m_Connection.connected()) log(QStringLiteral("Ostrel остановлен"));
     if (m_TrayShown && m_Tray) m_Tray->hide();
     m_Tray.reset();
     m_TrayShown = false;
@@ -125,6 +127,15 @@ void ServerShell::showMessage(const QString& text) {
         kavrin::showMessage(text);
     else
         QMetaObject::invokeMethod(this, [text] { kavrin::showMessage(text); }, Qt::BlockingQueuedConnection);
+}
+
+void ServerShell::statusChanged(const WorkerStatus& status) {
+    QMetaObject::invokeMethod(this, [this, status] { showStatus(status); }, Qt::QueuedConnection);
+}
+
+void ServerShell::showStatus(const WorkerStatus& status) {
+    m_Dialog.showStatus(status.describe());
+    if (m_Tray) m_Tray->setToolTip(status.oneLine());
 }
 
 void ServerShell::animateTray() { QMetaObject::invokeMethod(this, &ServerShell::AnimateTray, Qt::QueuedConnection); }

@@ -2,6 +2,7 @@
 // The program around the worker: Start (configuration, database, tray icon, worker), the tray animation and
 // the one shutdown sequence that every way out goes through.
 #include "Odbc.h"
+#include "ProgramLog.h"
 #include "ServerConfig.h"
 #include "ServerState.h"
 #include "TaskLink.h"
@@ -51,6 +52,8 @@ public:
     void showMessage(const QString& text) override;
     void animateTray() override;
     void requestShutdown() override;
+    void log(const QString& line) override { m_Log.write(line); }
+    void statusChanged(const WorkerStatus& status) override;
 
 public slots:
     void Start();
@@ -62,11 +65,13 @@ public slots:
 private:
     void finishShutdown();
     void showTrayIcon();
+    void showStatus(const WorkerStatus& status);
 
     CServerDlg& m_Dialog;
     const std::filesystem::path m_Folder;
     TaskLinkFactory m_Links;
     std::function<void(int)> m_EndProcess;
+    ProgramLog m_Log;
 
     ServerConfig m_Config;
     ServerState m_State;

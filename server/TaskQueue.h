@@ -19,6 +19,9 @@ public:
     // Deletes the task; false when the database refused (the task is then carried out again next time).
     bool remove(std::int32_t id);
 
+    // How many tasks wait; -1 when the database did not say.
+    long long countWaiting();
+
     // Frees the statements (before the connection goes).
     void close() { dropStatements(); }
 
@@ -26,6 +29,7 @@ public:
     const std::string& lastError() const { return lastError_; }
 
     static constexpr const char* kSelectSql = "select * from zadaniya where id=(select min(id) from zadaniya)";
+    static constexpr const char* kCountSql = "select count(*) from zadaniya";
 
 private:
     bool readRow(TaskRow& task);

@@ -41,6 +41,16 @@ void RecordingHost::showMessage(const QString& text) {
     messages_ << text;
 }
 
+void RecordingHost::log(const QString& line) {
+    std::lock_guard lock(mutex_);
+    log_ << line;
+}
+
+QStringList RecordingHost::logLines() const {
+    std::lock_guard lock(mutex_);
+    return log_;
+}
+
 QStringList RecordingHost::messages() const {
     std::lock_guard lock(mutex_);
     return messages_;

@@ -29,14 +29,20 @@ public:
     void showMessage(const QString& text) override;
     void animateTray() override { ++traySteps; }
     void requestShutdown() override { ++shutdowns; }
+    void log(const QString& line) override;
+    bool unattended() const override { return unattended_; }
 
     QStringList messages() const;
+    QStringList logLines() const;
+    // As the service: faults that may pass are waited out.
+    bool unattended_ = false;
     std::atomic<int> traySteps{0};
     std::atomic<int> shutdowns{0};
 
 private:
     mutable std::mutex mutex_;
     QStringList messages_;
+    QStringList log_;
 };
 
 // A task row with the columns the client fills; words not given are 0.
