@@ -118,7 +118,12 @@ long long TaskQueue::countWaiting() {
 }
 
 bool TaskQueue::remove(std::int32_t id) {
-    if (!delete_ || !delete_->valid()) return false;
+    if (!delete_) delete_ = std::make_unique<OdbcStatement>(connection_);
+    if (!delete_->valid()) {
+        lastError_ = "cannot allocate a statement";
+        dropStatements();
+        return false;
+    }
     char sql[64];
     std::snprintf(sql, sizeof sql, "delete from zadaniya where id=%d", id);
     if (delete_->execDirect(sql)) {

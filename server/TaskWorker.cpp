@@ -37,7 +37,7 @@ TaskWorker::TaskWorker(const ServerConfig& config, ServerState& state, OdbcConne
                        TaskLinkFactory links, std::filesystem::path folder)
     : config_(config), state_(state), connection_(connection), host_(host), makeLink_(std::move(links)),
       folder_(std::move(folder)), queue_(connection), userBin_(folder_ / kUserFileName),
-      databaseLost_(!connection.connected()) {
+      databaseLost_(!connection.connected()), everConnected_(connection.connected()) {
     status_.target = targetText();
     status_.databaseUp = connection.connected();
 }
@@ -170,7 +170,9 @@ bool TaskWorker::ensureDatabase() {
         databaseLost_ = false;
         status_.databaseUp = true;
         status_.retrySeconds = 0;
-        log(QStringLiteral("Связь с базой данных восстановлена"));
+        log(everConnected_ ? QStringLiteral("Связь с базой данных восстановлена")
+                           : QStringLiteral("Подключение к базе данных установлено"));
+        everConnected_ = true;
         faultCleared();
         publish(true);
         return true;

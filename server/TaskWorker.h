@@ -93,6 +93,7 @@ private:
     std::unique_ptr<TaskLink> link1_;
     std::unique_ptr<TaskLink> link2_;
     bool databaseLost_ = false;
+    bool everConnected_ = false;
     std::optional<std::int32_t> pendingDelete_;  // carried out, but its delete did not reach the database
     int faultPauseMs_ = kFirstPauseMs;
     WorkerStatus status_;

@@ -20,6 +20,8 @@ protected:
         // The port library finds COM1 in the working directory.
         previousDir_ = std::filesystem::current_path();
         std::filesystem::current_path(folder());
+        // The PC's own serial devices are looked for in the test folder too, which has none.
+        CComPort::SetSystemDeviceFolder(folder().string());
         headend::Simulator::Options options;
         options.directory = folder();
         options.comNumber = 1;
@@ -33,6 +35,7 @@ protected:
     void TearDown() override {
         worker_.reset();
         sim_.reset();
+        CComPort::SetSystemDeviceFolder("/dev");
         std::filesystem::current_path(previousDir_);
     }
 
@@ -162,7 +165,7 @@ TEST_F(OstrelWorkerDevice, SecondOrThirdTryIsEnough) {
 
 TEST_F(OstrelWorkerDevice, PortThatDoesNotOpenEndsTheProgram) {
     ServerConfig c = deviceConfig();
-    c.Port1 = 7;  // no COM8 here and no such serial device
+    c.Port1 = 7;  // no COM8 here and no ttyS7
     queueTask({.nMesta = 1, .nRec = 4, .type = 1, .countMest = 1});
     TaskWorker worker(c, state_, odbc_, host_, serialLinkFactory(), folder());
     EXPECT_FALSE(worker.begin());
