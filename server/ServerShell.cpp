@@ -133,6 +133,8 @@ void ServerShell::statusChanged(const WorkerStatus& status) {
     QMetaObject::invokeMethod(this, [this, status] { showStatus(status); }, Qt::QueuedConnection);
 }
 
+QString ServerShell::trayToolTip() const { return m_Tray ? m_Tray->toolTip() : QString(); }
+
 void ServerShell::showStatus(const WorkerStatus& status) {
     m_Dialog.showStatus(status.describe());
     if (m_Tray) m_Tray->setToolTip(status.oneLine());

@@ -47,6 +47,7 @@ public:
     // For tests of a desktop with a tray: whether the tray is there to take the icon.
     void setTrayAvailable(bool available) { m_TrayAvailable = available; }
     bool trayShown() const { return m_TrayShown; }
+    QString trayToolTip() const;
 
     // WorkerHost, called on the worker thread.
     void showMessage(const QString& text) override;

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
@@ -145,6 +146,33 @@ TEST_F(OstrelShell, TrayIconStepsWithEachTaskAndItsExitEndsCleanly) {
     EXPECT_FALSE(shell_->connected());
     EXPECT_EQ(readFile(folder() / "user.bin").size(), 5u * 132 + 4);
     EXPECT_TRUE(dialogs_.messages().isEmpty());
+}
+
+// Once started the dialog no longer asks for a login: it says what the server is doing, and the tray's
+// tooltip says the same in one line.
+TEST_F(OstrelShell, TheRunningDialogAndTrayShowTheServersState) {
+    writeConfig("0\n0\n0\n0\n0\n0\n");
+    queueTask({.id = 41, .nMesta = 1, .nRec = 1, .type = 1, .countMest = 1});
+    shell_->setTrayAvailable(true);
+    dialog_->startButton()->click();
+    EXPECT_EQ(dialog_->startButton()->text(), QStringLiteral("Работает"));
+    EXPECT_FALSE(dialog_->startButton()->isEnabled());
+    EXPECT_TRUE(dialog_->findChild<QLineEdit*>(QStringLiteral("password"))->isHidden());
+    ASSERT_TRUE(waitFor([&] { return dialog_->statusText().contains(QStringLiteral("№41")); }))
+        << dialog_->statusText().toStdString();
+    const QString status = dialog_->statusText();
+    EXPECT_TRUE(status.contains(QStringLiteral("Работает: файлы user.bin и prog.bin"))) << status.toStdString();
+    EXPECT_TRUE(status.contains(QStringLiteral("База данных: подключена"))) << status.toStdString();
+    EXPECT_TRUE(status.contains(QStringLiteral("Заданий в очереди: "))) << status.toStdString();
+    EXPECT_TRUE(shell_->trayToolTip().startsWith(QStringLiteral("Ostrel: файлы user.bin и prog.bin; база данных подключена")))
+        << shell_->trayToolTip().toStdString();
+    dialog_->exitButton()->click();
+    ASSERT_TRUE(waitFor([&] { return exits_ == 1; }));
+    QFile log(QString::fromStdString((folder() / "ostrel.log").string()));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString logText = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(logText.contains(QStringLiteral("Задание №41 (тип 1, место 1, запись 1) выполнено"))) << logText.toStdString();
+    EXPECT_TRUE(logText.contains(QStringLiteral("Ostrel остановлен"))) << logText.toStdString();
 }
 
 TEST_F(OstrelShell, WithoutTrayTheDialogStaysMinimisedAndItsCloseShutsDown) {
