@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 
 namespace ostrel {
@@ -27,6 +28,8 @@ private:
     const std::uintmax_t cap_;
     const bool alsoStderr_;
     std::mutex mutex_;
+    std::ofstream out_;
+    std::uintmax_t size_ = 0;
 };
 
 }  // namespace ostrel

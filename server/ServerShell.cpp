@@ -97,7 +97,7 @@ void ServerShell::AnimateTray() {
         m_TrayIconId = kNext[m_IconPhase];
         m_IconPhase = m_IconPhase == 4 ? 1 : m_IconPhase + 1;
     }
-    if (m_TrayShown && m_Tray) m_Tray->setIcon(loadIcon(m_TrayIconId));
+    if (m_TrayShown && m_Tray && !m_TrayFault) m_Tray->setIcon(loadIcon(m_TrayIconId));
 }
 
 void ServerShell::Shutdown() {
@@ -137,7 +137,11 @@ QString ServerShell::trayToolTip() const { return m_Tray ? m_Tray->toolTip() : Q
 
 void ServerShell::showStatus(const WorkerStatus& status) {
     m_Dialog.showStatus(status.describe());
-    if (m_Tray) m_Tray->setToolTip(status.oneLine());
+    if (!m_Tray) return;
+    m_Tray->setToolTip(status.oneLine());
+    // Red while the database is lost; the animation's icon again once it is back.
+    m_TrayFault = !status.databaseUp;
+    m_Tray->setIcon(loadIcon(m_TrayFault ? kTrayIconFault : m_TrayIconId));
 }
 
 void ServerShell::animateTray() { QMetaObject::invokeMethod(this, &ServerShell::AnimateTray, Qt::QueuedConnection); }

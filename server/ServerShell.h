@@ -84,6 +84,7 @@ private:
     std::unique_ptr<QSystemTrayIcon> m_Tray;
     bool m_TrayAvailable;
     bool m_TrayShown = false;
+    bool m_TrayFault = false;
     int m_IconPhase = 0;
     int m_TrayIconId = 0;
 

@@ -9,19 +9,22 @@ namespace ostrel {
 
 namespace {
 
-// Column n (1-based): its name and its value as text ("NULL" for a null). Read once, as text, so that the
-// row can be written whole into the rejected-tasks log.
-std::pair<std::string, std::string> column(SQLHSTMT h, SQLUSMALLINT n) {
+std::string columnName(SQLHSTMT h, SQLUSMALLINT n) {
     SQLCHAR name[128] = {};
     SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;
     SQLULEN size = 0;
     SQLDescribeCol(h, n, name, sizeof name, &nameLength, &type, &size, &digits, &nullable);
+    return reinterpret_cast<const char*>(name);
+}
+
+// Column n (1-based) as text ("NULL" for a null). Read once, as text, so that the row can be written whole
+// into the rejected-tasks log.
+std::string columnText(SQLHSTMT h, SQLUSMALLINT n) {
     char value[64] = {};
     SQLLEN indicator = 0;
-    if (!odbcOk(SQLGetData(h, n, SQL_C_CHAR, value, sizeof value, &indicator)))
-        return {reinterpret_cast<const char*>(name), "?"};
-    if (indicator == SQL_NULL_DATA) return {reinterpret_cast<const char*>(name), "NULL"};
-    return {reinterpret_cast<const char*>(name), value};
+    if (!odbcOk(SQLGetData(h, n, SQL_C_CHAR, value, sizeof value, &indicator))) return "?";
+    if (indicator == SQL_NULL_DATA) return "NULL";
+    return value;
 }
 
 // The value of a column for a packet field that holds [low, high]; NULL reads as 0. Anything else (text, a
@@ -43,6 +46,7 @@ std::int64_t fieldValue(const std::pair<std::string, std::string>& col, std::int
 }  // namespace
 
 void TaskQueue::dropStatements() {
+    columnNames_.clear();
     select_.reset();
     delete_.reset();
 }
@@ -87,7 +91,10 @@ bool TaskQueue::readRow(TaskRow& task) {
     }
     task.columns.clear();
     task.outOfRange.clear();
-    for (SQLUSMALLINT n = 1; n <= kTaskColumns; ++n) task.columns.push_back(column(h, n));
+    // The names stay as long as the statement does.
+    if (columnNames_.empty())
+        for (SQLUSMALLINT n = 1; n <= kTaskColumns; ++n) columnNames_.push_back(columnName(h, n));
+    for (SQLUSMALLINT n = 1; n <= kTaskColumns; ++n) task.columns.emplace_back(columnNames_[n - 1], columnText(h, n));
     // 32-bit fields travel as their low 32 bits, so both signed and unsigned 32-bit values fit them.
     constexpr std::int64_t kLow32 = INT32_MIN, kHigh32 = UINT32_MAX;
     std::string& bad = task.outOfRange;

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace ostrel {
 
@@ -39,6 +40,7 @@ private:
     std::unique_ptr<OdbcStatement> select_;
     std::unique_ptr<OdbcStatement> delete_;
     std::string lastError_;
+    std::vector<std::string> columnNames_;
 };
 
 }  // namespace ostrel
