@@ -25,24 +25,17 @@ ServerShell::ServerShell(CServerDlg& dialog, std::filesystem::path folder, TaskL
       m_Log(m_Folder / kLogFileName), m_TrayAvailable(QSystemTrayIcon::isSystemTrayAvailable()) {
     m_TrayMenu = std::make_unique<QMenu>();
     m_TrayMenu->addAction(QStringLiteral("EXIT"), this, &ServerShell::Shutdown);
-    m_StopWait.setInterval(100);
-    connect(&m_StopWait, &QTimer::timeout, this, [this] {
-        if (!m_Worker.joinable() || m_WorkerDone.load()) finishShutdown();
-    });
     connect(&m_Dialog, &CServerDlg::startRequested, this, &ServerShell::Start);
     connect(&m_Dialog, &CServerDlg::exitRequested, this, &ServerShell::Shutdown);
 }
 
 ServerShell::~ServerShell() {
-    // Normally the shutdown sequence has stopped the worker already; never leave it running on a dead object.
-    if (m_Worker.joinable()) {
-        m_State.StopRequested = 1;
-        m_Worker.join();
-    }
+    // Normally the shutdown sequence has stopped the worker already; it must never outlive this host.
+    m_Worker.stopAndJoin();
 }
 
 void ServerShell::Start() {
-    if (m_ShuttingDown || m_Worker.joinable()) return;
+    if (m_ShuttingDown || m_Worker.started()) return;
     const std::filesystem::path confPath = m_Folder / kConfigFileName;
     ConfigResult conf = readServerConfig(confPath);
     if (conf.status == ConfigStatus::CannotOpen) {
@@ -72,11 +65,7 @@ void ServerShell::Start() {
     m_Dialog.showMinimized();
     if (m_TrayShown) m_Dialog.hide();
 
-    m_Worker = std::thread([this] {
-        TaskWorker worker(m_Config, m_State, m_Connection, *this, m_Links, m_Folder);
-        worker.run();
-        m_WorkerDone = true;
-    });
+    m_Worker.start(m_Config, m_Connection, *this, m_Links, m_Folder);
 }
 
 void ServerShell::showTrayIcon() {
@@ -103,17 +92,10 @@ void ServerShell::AnimateTray() {
 void ServerShell::Shutdown() {
     if (m_ShuttingDown) return;
     m_ShuttingDown = true;
-    m_State.StopRequested = 1;
-    // The wait lets the event loop run, so a message the worker is showing can still be answered.
-    if (!m_Worker.joinable() || m_WorkerDone.load())
-        finishShutdown();
-    else
-        m_StopWait.start();
+    m_Worker.stop([this] { finishShutdown(); });
 }
 
 void ServerShell::finishShutdown() {
-    m_StopWait.stop();
-    if (m_Worker.joinable()) m_Worker.join();
     if (m_Connection.connected()) log(QStringLiteral("Ostrel остановлен"));
     if (m_TrayShown && m_Tray) m_Tray->hide();
     m_Tray.reset();

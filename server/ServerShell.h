@@ -4,18 +4,15 @@
 #include "Odbc.h"
 #include "ProgramLog.h"
 #include "ServerConfig.h"
-#include "ServerState.h"
 #include "TaskLink.h"
 #include "WorkerHost.h"
+#include "WorkerThread.h"
 
 #include <QIcon>
 #include <QObject>
-#include <QTimer>
-#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <thread>
 
 class CServerDlg;
 class QMenu;
@@ -41,7 +38,7 @@ public:
     int iconPhase() const { return m_IconPhase; }
     int trayIconId() const { return m_TrayIconId; }
     bool connected() const { return m_Connection.connected(); }
-    bool workerStarted() const { return m_Worker.joinable(); }
+    bool workerStarted() const { return m_Worker.started(); }
     QMenu* trayMenu() const { return m_TrayMenu.get(); }
     const ServerConfig& config() const { return m_Config; }
     // For tests of a desktop with a tray: whether the tray is there to take the icon.
@@ -75,10 +72,8 @@ private:
     ProgramLog m_Log;
 
     ServerConfig m_Config;
-    ServerState m_State;
     OdbcConnection m_Connection;
-    std::thread m_Worker;
-    std::atomic<bool> m_WorkerDone{false};
+    WorkerThread m_Worker;
 
     std::unique_ptr<QMenu> m_TrayMenu;
     std::unique_ptr<QSystemTrayIcon> m_Tray;
@@ -89,7 +84,6 @@ private:
     int m_TrayIconId = 0;
 
     bool m_ShuttingDown = false;
-    QTimer m_StopWait;
 };
 
 }  // namespace ostrel

@@ -1,25 +1,14 @@
 #include "ServiceRunner.h"
 
-#include "TaskWorker.h"
-
 namespace ostrel {
 
 ServiceRunner::ServiceRunner(std::filesystem::path folder, TaskLinkFactory links, ServiceLogin login,
                              std::function<void(int)> endProcess)
     : m_Folder(std::move(folder)), m_Links(std::move(links)), m_Login(std::move(login)),
-      m_EndProcess(std::move(endProcess)), m_Log(m_Folder / kLogFileName, ProgramLog::kDefaultCap, true) {
-    m_StopWait.setInterval(100);
-    connect(&m_StopWait, &QTimer::timeout, this, [this] {
-        if (m_WorkerDone.load()) finish();
-    });
-}
+      m_EndProcess(std::move(endProcess)), m_Log(m_Folder / kLogFileName, ProgramLog::kDefaultCap, true) {}
 
-ServiceRunner::~ServiceRunner() {
-    if (m_Worker.joinable()) {
-        m_State.StopRequested = 1;
-        m_Worker.join();
-    }
-}
+// The worker must never outlive the host it calls.
+ServiceRunner::~ServiceRunner() { m_Worker.stopAndJoin(); }
 
 bool ServiceRunner::start() {
     const std::filesystem::path confPath = m_Folder / kConfigFileName;
@@ -31,15 +20,10 @@ bool ServiceRunner::start() {
                       .arg(QString::fromStdString(confPath.string()), QString::fromStdString(conf.error)));
         return false;
     }
-    m_Config = conf.config;
     m_Connection.setLogin(kDataSourceName, m_Login.login, m_Login.password);
     log(QStringLiteral("Ostrel запущен как служба в %1, пользователь базы данных %2")
             .arg(QString::fromStdString(m_Folder.string()), QString::fromStdString(m_Login.login)));
-    m_Worker = std::thread([this] {
-        TaskWorker worker(m_Config, m_State, m_Connection, *this, m_Links, m_Folder);
-        worker.run();
-        m_WorkerDone = true;
-    });
+    m_Worker.start(conf.config, m_Connection, *this, m_Links, m_Folder);
     return true;
 }
 
@@ -59,19 +43,11 @@ void ServiceRunner::stop() {
     if (m_Stopping) return;
     m_Stopping = true;
     log(QStringLiteral("Остановка: задание, которое выполняется, будет завершено"));
-    m_State.StopRequested = 1;
-    if (!m_Worker.joinable() || m_WorkerDone.load())
-        finish();
-    else
-        m_StopWait.start();
-}
-
-void ServiceRunner::finish() {
-    m_StopWait.stop();
-    if (m_Worker.joinable()) m_Worker.join();
-    m_Connection.disconnect();
-    log(QStringLiteral("Ostrel остановлен"));
-    m_EndProcess(m_ExitStatus);
+    m_Worker.stop([this] {
+        m_Connection.disconnect();
+        log(QStringLiteral("Ostrel остановлен"));
+        m_EndProcess(m_ExitStatus);
+    });
 }
 
 }  // namespace ostrel

@@ -6,17 +6,14 @@
 #include "Odbc.h"
 #include "ProgramLog.h"
 #include "ServerConfig.h"
-#include "ServerState.h"
 #include "ServiceOptions.h"
 #include "TaskLink.h"
 #include "WorkerHost.h"
+#include "WorkerThread.h"
 
 #include <QObject>
-#include <QTimer>
-#include <atomic>
 #include <filesystem>
 #include <functional>
-#include <thread>
 
 namespace ostrel {
 
@@ -41,19 +38,13 @@ public slots:
     void stop();
 
 private:
-    void finish();
-
     const std::filesystem::path m_Folder;
     TaskLinkFactory m_Links;
     ServiceLogin m_Login;
     std::function<void(int)> m_EndProcess;
     ProgramLog m_Log;
-    ServerConfig m_Config;
-    ServerState m_State;
     OdbcConnection m_Connection;
-    std::thread m_Worker;
-    std::atomic<bool> m_WorkerDone{false};
-    QTimer m_StopWait;
+    WorkerThread m_Worker;
     bool m_Stopping = false;
     int m_ExitStatus = 0;
 };
