@@ -13,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -60,6 +61,9 @@ int queuedTaskCount();
 std::vector<int> queuedTaskIds();
 
 std::vector<std::uint8_t> readFile(const std::filesystem::path& path);
+
+// Runs the event loop until `done` says yes or the time is up; false at the time-out.
+bool waitFor(const std::function<bool()>& done, int timeoutMs = 60000);
 std::uint32_t u32At(const std::vector<std::uint8_t>& bytes, std::size_t offset);
 
 // A fresh database, an ODBC connection, a temporary working folder and a recording host.

@@ -16,18 +16,6 @@ using namespace ostrel::test;
 
 namespace {
 
-template <typename Pred>
-bool waitFor(Pred done, int timeoutMs) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(20);
-    }
-    return true;
-}
-
 class OstrelService : public ServerDatabaseTest {
 protected:
     void startService(const std::string& config) {

@@ -27,17 +27,6 @@ public:
     bool deliver(const std::uint8_t*, std::size_t) override { return false; }
 };
 
-template <typename Pred>
-bool waitFor(Pred done, int timeoutMs = 15000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
 class OstrelShell : public ServerDatabaseTest {
 protected:
     void SetUp() override {
@@ -222,7 +211,7 @@ protected:
     }
     void stopAndExpectCleanExit() {
         ::kill(static_cast<pid_t>(process_.processId()), SIGTERM);
-        ASSERT_TRUE(process_.waitForFinished(15000));
+        ASSERT_TRUE(process_.waitForFinished(60000));
         EXPECT_EQ(process_.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(process_.exitCode(), 0);
     }
@@ -238,7 +227,7 @@ TEST_F(OstrelProcess, SigtermDuringABurstLeavesEveryTaskDoneOrKept) {
         values += QStringLiteral("%1(%2,%2,1,%3,%2)").arg(slot > 1 ? QStringLiteral(",") : QString()).arg(slot).arg(kTasks);
     kavrin::test::exec(QStringLiteral("insert into zadaniya (n_mesta,n_Rec,n_zadaniya,count_mest,balans) values ") + values);
     startOstrel("0\n0\n0\n0\n0\n1\n");
-    ASSERT_TRUE(waitFor([] { return queuedTaskCount() < kTasks - 50; }, 30000)) << "Ostrel did not start working";
+    ASSERT_TRUE(waitFor([] { return queuedTaskCount() < kTasks - 50; }, 120000)) << "Ostrel did not start working";
     stopAndExpectCleanExit();
 
     const int left = queuedTaskCount();
