@@ -39,13 +39,34 @@ int stallTimeoutMs(unsigned long rate) {
     return static_cast<int>((kDriverQueue * 10 * 1000 * 2 + static_cast<long long>(rate) - 1) / rate + 100);
 }
 
+std::string& systemDeviceFolder() {
+    static std::string folder = "/dev";
+    return folder;
+}
+
+// Nothing can come or go any more: the far end closed, the device vanished or the driver failed.
+bool isLineError(int error) { return error != EAGAIN && error != EWOULDBLOCK && error != EINTR; }
+
+bool hungUp(int fd) {
+    pollfd p {fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
+}
+
 }  // namespace
+
+void CComPort::SetSystemDeviceFolder(const std::string& folder) { systemDeviceFolder() = folder; }
 
 std::string CComPort::DeviceNameFor(int port) {
     const std::string local = "COM" + std::to_string(port + 1);
+    // lstat: a link that points nowhere still names this port.
     struct stat st {};
-    if (::stat(local.c_str(), &st) == 0) return local;
-    return "/dev/ttyS" + std::to_string(port);
+    if (::lstat(local.c_str(), &st) == 0) return local;
+    return systemDeviceFolder() + "/ttyS" + std::to_string(port);
+}
+
+bool CComPort::lose() {
+    m_LineLost = true;
+    return false;
 }
 
 CComPort::CComPort(int port, unsigned long baudRate) : m_BaudRate(baudRate) {
@@ -65,7 +86,8 @@ CComPort::CComPort(int port, unsigned long baudRate) : m_BaudRate(baudRate) {
         tio.c_iflag &= ~(INPCK | IXON | IXOFF | IXANY | PARMRK | IGNPAR);
         tio.c_cflag &= ~(PARENB | CSTOPB | CSIZE | CRTSCTS);
         tio.c_cflag |= CS8 | CLOCAL | CREAD;
-        tio.c_cc[VMIN] = 0;
+        // With O_NONBLOCK a read of an empty queue fails with EAGAIN, and 0 is left to mean end of file.
+        tio.c_cc[VMIN] = 1;
         tio.c_cc[VTIME] = 0;
         if (const speed_t speed = speedFor(baudRate)) {
             ::cfsetispeed(&tio, speed);
@@ -115,17 +137,20 @@ bool CComPort::writeAll(const unsigned char* buf, int count) {
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno != EAGAIN) return false;
+        if (n < 0 && isLineError(errno)) return lose();
         const int left = stall.Remaining();
         if (left <= 0) return false;
         pollfd p {m_hPort, POLLOUT, 0};
-        if (::poll(&p, 1, left) < 0 && errno != EINTR) return false;
+        const int r = ::poll(&p, 1, left);
+        if (r < 0 && errno != EINTR) return lose();
+        if (r > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) return lose();
     }
     return true;
 }
 
 void CComPort::WriteByte(int value) {
     if (m_hPort < 0) return;
+    // Counted even on a lost line: the sum is of the bytes meant to go out.
     const unsigned char b = static_cast<unsigned char>(value);
     m_TxCrc += value;
     writeAll(&b, 1);
@@ -139,30 +164,29 @@ void CComPort::WriteWord(int value) {
 bool CComPort::WriteBuf(const unsigned char* buf, int count) {
     if (m_hPort < 0 || count < 0 || (count > 0 && !buf)) return false;
     for (int i = 0; i < count; ++i) m_TxCrc += buf[i];
-    return count == 0 || writeAll(buf, count);
+    if (count == 0) return true;
+    return !m_LineLost && writeAll(buf, count);
 }
 
 bool CComPort::WaitReadable(int timeoutMs) {
-    if (m_hPort < 0) return false;
+    if (m_hPort < 0 || m_LineLost) return false;
     const CMyTimer deadline(timeoutMs < 0 ? 0 : timeoutMs);
     for (;;) {
         pollfd p {m_hPort, POLLIN, 0};
         const int r = ::poll(&p, 1, deadline.Remaining());
         if (r > 0) {
+            // Bytes that came before a hang-up are still delivered; the read after them reports the loss.
             if (p.revents & POLLIN) return true;
-            // Hung up or in error: no byte can come, but the caller still expects the time-out to pass,
-            // and must not spin on a dead line.
-            ::poll(nullptr, 0, deadline.Remaining());
-            return false;
+            return lose();
         }
         if (r == 0) return false;
-        if (errno != EINTR) return false;
+        if (errno != EINTR) return lose();
     }
 }
 
 bool CComPort::ReadBuf(unsigned char* buf, int count) {
     if (count <= 0) return count == 0;
-    if (m_hPort < 0 || !buf) return false;
+    if (m_hPort < 0 || !buf || m_LineLost) return false;
     int done = 0;
     while (done < count) {
         // Ask for no more than is still wanted, so that nothing after this reply is taken from the line.
@@ -172,8 +196,11 @@ bool CComPort::ReadBuf(unsigned char* buf, int count) {
             done += static_cast<int>(n);
             continue;
         }
+        // End of file on a hung-up terminal is no "try again": no byte will ever come (and its poll keeps
+        // saying "readable", so waiting again would spin). A 0 without a hang-up is waited out as usual.
+        if (n == 0 && hungUp(m_hPort)) return lose();
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno != EAGAIN) return false;
+        if (n < 0 && isLineError(errno)) return lose();
         if (!WaitReadable(kByteTimeoutMs)) return false;
     }
     return true;

@@ -2,8 +2,9 @@
 #include <string>
 // A serial port opened by index, with running check sums for both directions and short time-outs.
 //
-// Index i opens the file "COM<i+1>" in the working directory when it exists (the installer links it to the
-// real device, tests link it to a pseudo-terminal), otherwise /dev/ttyS<i>. The line is raw 8N1 without flow
+// Index i opens the file "COM<i+1>" in the working directory when such an entry exists (the installer links it
+// to the real device, tests link it to a pseudo-terminal), otherwise /dev/ttyS<i>. An entry that exists but
+// leads nowhere is a port that does not open: falling back to the PC's own port would send frames there. The line is raw 8N1 without flow
 // control; DTR and RTS start dropped. The rates 1200 .. 921600 bit/s are supported; any other rate leaves
 // the line's speed as it was. A port that cannot be opened leaves an object on which every
 // operation is harmless: writes send nothing, reads return -1 / false.
@@ -27,16 +28,24 @@ public:
     void WriteWord(int value);
     bool WriteBuf(const unsigned char* buf, int count);
 
-    // Each byte that does not arrive within about 20 ms ends a read: -1 or false.
+    // Each byte that does not arrive within about 20 ms ends a read: -1 or false. A line that hung up or
+    // failed (end of file, hang-up, I/O error) fails every read and write at once from then on.
     int ReadByte();
     int ReadWord();
     bool ReadBuf(unsigned char* buf, int count);
 
-    // Waits up to timeoutMs for a byte without consuming it; true when one is ready.
+    // Waits up to timeoutMs for a byte without consuming it; true when one is ready, false at the time-out
+    // or at once when the line is lost.
     bool WaitReadable(int timeoutMs);
 
-    // The path this object tried to open ("COM1" or "/dev/ttyS0").
+    // The far end hung up, the adapter went away or the driver reported an error: nothing more will come
+    // through this object. Only opening the port anew can bring the line back.
+    bool LineLost() const { return m_LineLost; }
+
+    // The path this object tries to open ("COM1" or "/dev/ttyS0").
     static std::string DeviceNameFor(int port);
+    // Where the system's own serial devices are looked for ("/dev"); tests point it at a folder of their own.
+    static void SetSystemDeviceFolder(const std::string& folder);
 
     static constexpr int kByteTimeoutMs = 20;
 
@@ -55,6 +64,8 @@ protected:
 
 private:
     bool writeAll(const unsigned char* buf, int count);
+    bool lose();
     void setModemLine(int line, bool on);
     unsigned long m_BaudRate = 0;
+    bool m_LineLost = false;
 };

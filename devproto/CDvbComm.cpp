@@ -47,8 +47,9 @@ bool CDvbComm::ReadPack(void* buffer, unsigned int size, unsigned int& length, i
     } source {*this};
     StartRxCrc();
     const CMyTimer timer(timeoutMs);
-    return mirlak::readReply(source, [&] { return timer.Elapse(); }, static_cast<std::uint8_t*>(buffer),
-                             buffer ? size : 0, m_Relay.size(), length) == mirlak::ReadOutcome::Ok;
+    // A lost line ends the wait at once: no reply can come through it.
+    return mirlak::readReply(source, [&] { return LineLost() || timer.Elapse(); },
+                             static_cast<std::uint8_t*>(buffer), buffer ? size : 0, m_Relay.size(), length) == mirlak::ReadOutcome::Ok;
 }
 
 void CDvbComm::RelayThrough(int address) {
@@ -59,7 +60,8 @@ void CDvbComm::RelayThrough(int address) {
 }
 
 bool CDvbComm::GetInfo(int address, RP_GETINFO* info) {
-    WritePack(static_cast<unsigned char>(address), kCmdGetInfo, nullptr, 0);
+    // No reply can come to a request that was never sent.
+    if (!WritePack(static_cast<unsigned char>(address), kCmdGetInfo, nullptr, 0)) return false;
     unsigned int length = 0;
     const bool ok = ReadPack(info ? info->m_Data : nullptr, info ? RP_GETINFO::kSize : 0, length, kQueryTimeoutMs);
     return ok && length != 0;
@@ -70,7 +72,7 @@ bool CDvbComm::ChangeAddr(int address, int newAddress) {
     const unsigned char payload = static_cast<unsigned char>(newAddress);
     for (;;) {
         if (patience.Elapse()) return false;
-        WritePack(static_cast<unsigned char>(address), kCmdChangeAddr, &payload, 1);
+        if (!WritePack(static_cast<unsigned char>(address), kCmdChangeAddr, &payload, 1)) return false;
         unsigned char answer = 0;
         unsigned int length = 0;
         if (ReadPack(&answer, 1, length, kQueryTimeoutMs) && length == 1) return true;
@@ -81,14 +83,14 @@ bool CDvbComm::GetState(int address, std::vector<CChip>& chips) {
     std::array<std::uint8_t, 498> page {};
     unsigned int length = 0;
     unsigned char pageNo = 0;
-    WritePack(static_cast<unsigned char>(address), kCmdGetState, &pageNo, 1);
+    if (!WritePack(static_cast<unsigned char>(address), kCmdGetState, &pageNo, 1)) return false;
     if (!ReadPack(page.data(), static_cast<unsigned int>(page.size()), length, kQueryTimeoutMs) || length == 0)
         return false;
     const int pages = mirlak::parseChipPage({page.data(), length}, chips);
 
     for (int n = 1; n < pages; ++n) {
         pageNo = static_cast<unsigned char>(n);
-        WritePack(static_cast<unsigned char>(address), kCmdGetState, &pageNo, 1);
+        if (!WritePack(static_cast<unsigned char>(address), kCmdGetState, &pageNo, 1)) return false;
         length = 0;
         if (!ReadPack(page.data(), 255, length, kQueryTimeoutMs) || length == 0) return false;
         if (!mirlak::parsePortPage({page.data(), length}, chips)) return false;

@@ -28,7 +28,7 @@ CPgmComm::~CPgmComm() {
 }
 
 bool CPgmComm::ToProg(int address) {
-    WritePack(static_cast<unsigned char>(address), kCmdToProg, nullptr, 0);
+    if (!WritePack(static_cast<unsigned char>(address), kCmdToProg, nullptr, 0)) return false;
     unsigned int length = 0;
     if (!ReadPack(nullptr, 0, length, kReplyTimeoutMs) || length != 0) return false;
     pause(1000);  // the device restarts into its boot code
@@ -36,7 +36,7 @@ bool CPgmComm::ToProg(int address) {
 }
 
 bool CPgmComm::PrgInfo() {
-    WritePack(kBootAddress, kCmdPrgInfo, nullptr, 0);
+    if (!WritePack(kBootAddress, kCmdPrgInfo, nullptr, 0)) return false;
     std::array<unsigned char, 8> info {};
     unsigned int length = 0;
     if (!ReadPack(info.data(), 8, length, kReplyTimeoutMs) || length != 8) return false;
@@ -49,7 +49,7 @@ bool CPgmComm::PrgInfo() {
 }
 
 bool CPgmComm::ToWork() {
-    WritePack(kBootAddress, kCmdToWork, nullptr, 0);
+    if (!WritePack(kBootAddress, kCmdToWork, nullptr, 0)) return false;
     unsigned int length = 0;
     return ReadPack(nullptr, 0, length, kReplyTimeoutMs);
 }
@@ -99,7 +99,7 @@ void CPgmComm::Scramble(void* buffer, int length) {
 
 bool CPgmComm::sendScrambledStatus(unsigned char command, const unsigned char* bytes, int length,
                                    bool examineStatus) {
-    WritePack(kBootAddress, command, bytes, static_cast<unsigned int>(length));
+    if (!WritePack(kBootAddress, command, bytes, static_cast<unsigned int>(length))) return false;
     unsigned char status = 0;
     unsigned int got = 0;
     if (!ReadPack(&status, 1, got, kWriteTimeoutMs)) return false;

@@ -19,7 +19,11 @@ CServerDlg::CServerDlg(QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
 
-    auto* caption = new QLabel(QStringLiteral("Enter login and password"), this);
+    m_Caption = new QLabel(QStringLiteral("Enter login and password"), this);
+    m_Status = new QLabel(this);
+    m_Status->setObjectName(QStringLiteral("status"));
+    m_Status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_Status->hide();
     m_Login = new QLineEdit(QStringLiteral("root"), this);
     m_Login->setObjectName(QStringLiteral("login"));
     m_Password = new QLineEdit(this);
@@ -31,7 +35,8 @@ CServerDlg::CServerDlg(QWidget* parent) : QDialog(parent) {
     m_Exit->setAutoDefault(false);
 
     auto* fields = new QVBoxLayout;
-    fields->addWidget(caption);
+    fields->addWidget(m_Caption);
+    fields->addWidget(m_Status);
     fields->addWidget(m_Login);
     fields->addWidget(m_Password);
     fields->addStretch();
@@ -52,6 +57,21 @@ CServerDlg::CServerDlg(QWidget* parent) : QDialog(parent) {
 QString CServerDlg::login() const { return m_Login->text(); }
 QString CServerDlg::password() const { return m_Password->text(); }
 void CServerDlg::setPassword(const QString& password) { m_Password->setText(password); }
+
+void CServerDlg::setRunning(bool running) {
+    m_Running = running;
+    m_Caption->setVisible(!running);
+    m_Login->setVisible(!running);
+    m_Password->setVisible(!running);
+    m_Status->setVisible(running);
+    m_Start->setEnabled(!running);
+    m_Start->setText(running ? QStringLiteral("Работает") : QStringLiteral("Start Ostrel"));
+    if (running && m_Status->text().isEmpty()) m_Status->setText(QStringLiteral("Запуск..."));
+}
+
+void CServerDlg::showStatus(const QString& text) { m_Status->setText(text); }
+
+QString CServerDlg::statusText() const { return m_Status->text(); }
 
 void CServerDlg::reject() {
     if (m_Running)

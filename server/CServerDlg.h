@@ -2,6 +2,7 @@
 // The login dialog: login and password, "Start Ostrel" and "Exit"; About from its context menu.
 #include <QDialog>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -16,8 +17,11 @@ public:
     QPushButton* startButton() const { return m_Start; }
     QPushButton* exitButton() const { return m_Exit; }
 
-    // After Start the dialog's own close (close box, Escape) goes to the shutdown sequence too.
-    void setRunning(bool running) { m_Running = running; }
+    // After Start the login boxes give way to the server's state, the Start button says it runs, and the
+    // dialog's own close (close box, Escape) goes to the shutdown sequence too.
+    void setRunning(bool running);
+    void showStatus(const QString& text);
+    QString statusText() const;
 
 signals:
     void startRequested();
@@ -31,6 +35,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    QLabel* m_Caption;
+    QLabel* m_Status;
     QLineEdit* m_Login;     // edit 1008
     QLineEdit* m_Password;  // edit 1002
     QPushButton* m_Start;   // button 1001

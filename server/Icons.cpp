@@ -45,6 +45,7 @@ QIcon loadIcon(int id) {
     case kTrayIconC: return iconFor(1, blue);
     case kTrayIconA: return iconFor(2, blue);
     case kTrayIconD: return iconFor(3, blue);
+    case kTrayIconFault: return iconFor(0, QColor(200, 30, 30));
     default: return iconFor(3, QColor(20, 110, 60));
     }
 }

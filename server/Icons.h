@@ -10,6 +10,7 @@ enum IconId {
     kTrayIconB = 132,  // the resting icon, shown first
     kTrayIconC = 133,
     kTrayIconD = 134,
+    kTrayIconFault = 135,  // shown while the database is lost or a fault is waited out
 };
 
 QIcon loadIcon(int id);

@@ -19,9 +19,21 @@ std::string odbcDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle) {
     return out;
 }
 
+void OdbcConnection::setLogin(const std::string& dataSource, const std::string& login, const std::string& password) {
+    dataSource_ = dataSource;
+    login_ = login;
+    password_ = password;
+}
+
+bool OdbcConnection::reconnect(std::string* error) {
+    const std::string dataSource = dataSource_, login = login_, password = password_;
+    return connect(dataSource, login, password, error);
+}
+
 bool OdbcConnection::connect(const std::string& dataSource, const std::string& login,
                              const std::string& password, std::string* error) {
     disconnect();
+    setLogin(dataSource, login, password);
     auto fail = [&](SQLSMALLINT type, SQLHANDLE h, const char* what) {
         if (error) {
             *error = what;
@@ -45,6 +57,9 @@ bool OdbcConnection::connect(const std::string& dataSource, const std::string& l
         hDbc_ = SQL_NULL_HDBC;
         return fail(SQL_HANDLE_ENV, hEnv_, "no ODBC connection handle");
     }
+    // An unreachable server must not hold the worker for minutes: give up and try again later.
+    SQLSetConnectAttr(hDbc_, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(10), SQL_IS_UINTEGER);
+    SQLSetConnectAttr(hDbc_, SQL_ATTR_CONNECTION_TIMEOUT, reinterpret_cast<SQLPOINTER>(60), SQL_IS_UINTEGER);
     SQLRETURN r = SQLConnect(hDbc_, (SQLCHAR*)dataSource.c_str(), static_cast<SQLSMALLINT>(dataSource.size()),
                              (SQLCHAR*)login.c_str(), static_cast<SQLSMALLINT>(login.size()),
                              (SQLCHAR*)password.c_str(), static_cast<SQLSMALLINT>(password.size()));

@@ -27,6 +27,10 @@ public:
                  std::string* error = nullptr);
     // Disconnects and frees both handles; does nothing when not connected.
     void disconnect();
+    // Remembers where and as whom to connect, for connect() and every later reconnect().
+    void setLogin(const std::string& dataSource, const std::string& login, const std::string& password);
+    // Drops the connection (lost or not) and connects again as the last connect() or setLogin() said.
+    bool reconnect(std::string* error = nullptr);
 
     bool connected() const { return connected_; }
     SQLHDBC handle() const { return hDbc_; }
@@ -35,6 +39,7 @@ private:
     SQLHENV hEnv_ = SQL_NULL_HENV;
     SQLHDBC hDbc_ = SQL_NULL_HDBC;
     bool connected_ = false;
+    std::string dataSource_, login_, password_;
 };
 
 // A statement handle, freed when the object goes.

@@ -19,6 +19,9 @@ struct ServerConfig {
     bool deviceMode() const { return Mode == 1; }
 };
 
+// The port's name as the operator knows it: index 0 is "COM1".
+inline std::string portName(int port) { return port < 0 ? std::string("нет порта") : "COM" + std::to_string(port + 1); }
+
 enum class ConfigStatus { Ok, CannotOpen, TooShort };
 
 struct ConfigResult {

@@ -22,27 +22,20 @@ QString configOpenError(const QString& path, const std::string& reason) {
 ServerShell::ServerShell(CServerDlg& dialog, std::filesystem::path folder, TaskLinkFactory links,
                          std::function<void(int)> endProcess)
     : m_Dialog(dialog), m_Folder(std::move(folder)), m_Links(std::move(links)), m_EndProcess(std::move(endProcess)),
-      m_TrayAvailable(QSystemTrayIcon::isSystemTrayAvailable()) {
+      m_Log(m_Folder / kLogFileName), m_TrayAvailable(QSystemTrayIcon::isSystemTrayAvailable()) {
     m_TrayMenu = std::make_unique<QMenu>();
     m_TrayMenu->addAction(QStringLiteral("EXIT"), this, &ServerShell::Shutdown);
-    m_StopWait.setInterval(100);
-    connect(&m_StopWait, &QTimer::timeout, this, [this] {
-        if (!m_Worker.joinable() || m_WorkerDone.load()) finishShutdown();
-    });
     connect(&m_Dialog, &CServerDlg::startRequested, this, &ServerShell::Start);
     connect(&m_Dialog, &CServerDlg::exitRequested, this, &ServerShell::Shutdown);
 }
 
 ServerShell::~ServerShell() {
-    // Normally the shutdown sequence has stopped the worker already; never leave it running on a dead object.
-    if (m_Worker.joinable()) {
-        m_State.StopRequested = 1;
-        m_Worker.join();
-    }
+    // Normally the shutdown sequence has stopped the worker already; it must never outlive this host.
+    m_Worker.stopAndJoin();
 }
 
 void ServerShell::Start() {
-    if (m_ShuttingDown || m_Worker.joinable()) return;
+    if (m_ShuttingDown || m_Worker.started()) return;
     const std::filesystem::path confPath = m_Folder / kConfigFileName;
     ConfigResult conf = readServerConfig(confPath);
     if (conf.status == ConfigStatus::CannotOpen) {
@@ -60,22 +53,19 @@ void ServerShell::Start() {
     if (!m_Connection.connect(kDataSourceName, m_Dialog.login().toStdString(), m_Dialog.password().toStdString(),
                               &error)) {
         std::fprintf(stderr, "Ostrel: %s\n", error.c_str());
+        log(messages::kConnectError + QStringLiteral(": ") + QString::fromStdString(error));
         kavrin::showMessage(messages::kConnectError);
         Shutdown();
         return;
     }
 
+    log(QStringLiteral("Ostrel запущен из окна, пользователь базы данных %1").arg(m_Dialog.login()));
     showTrayIcon();
     m_Dialog.setRunning(true);
-    m_Dialog.startButton()->setEnabled(false);
     m_Dialog.showMinimized();
     if (m_TrayShown) m_Dialog.hide();
 
-    m_Worker = std::thread([this] {
-        TaskWorker worker(m_Config, m_State, m_Connection, *this, m_Links, m_Folder);
-        worker.run();
-        m_WorkerDone = true;
-    });
+    m_Worker.start(m_Config, m_Connection, *this, m_Links, m_Folder);
 }
 
 void ServerShell::showTrayIcon() {
@@ -96,23 +86,17 @@ void ServerShell::AnimateTray() {
         m_TrayIconId = kNext[m_IconPhase];
         m_IconPhase = m_IconPhase == 4 ? 1 : m_IconPhase + 1;
     }
-    if (m_TrayShown && m_Tray) m_Tray->setIcon(loadIcon(m_TrayIconId));
+    if (m_TrayShown && m_Tray && !m_TrayFault) m_Tray->setIcon(loadIcon(m_TrayIconId));
 }
 
 void ServerShell::Shutdown() {
     if (m_ShuttingDown) return;
     m_ShuttingDown = true;
-    m_State.StopRequested = 1;
-    // The wait lets the event loop run, so a message the worker is showing can still be answered.
-    if (!m_Worker.joinable() || m_WorkerDone.load())
-        finishShutdown();
-    else
-        m_StopWait.start();
+    m_Worker.stop([this] { finishShutdown(); });
 }
 
 void ServerShell::finishShutdown() {
-    m_StopWait.stop();
-    if (m_Worker.joinable()) m_Worker.join();
+    if (m_Connection.connected()) log(QStringLiteral("Ostrel остановлен"));
     if (m_TrayShown && m_Tray) m_Tray->hide();
     m_Tray.reset();
     m_TrayShown = false;
@@ -125,6 +109,21 @@ void ServerShell::showMessage(const QString& text) {
         kavrin::showMessage(text);
     else
         QMetaObject::invokeMethod(this, [text] { kavrin::showMessage(text); }, Qt::BlockingQueuedConnection);
+}
+
+void ServerShell::statusChanged(const WorkerStatus& status) {
+    QMetaObject::invokeMethod(this, [this, status] { showStatus(status); }, Qt::QueuedConnection);
+}
+
+QString ServerShell::trayToolTip() const { return m_Tray ? m_Tray->toolTip() : QString(); }
+
+void ServerShell::showStatus(const WorkerStatus& status) {
+    m_Dialog.showStatus(status.describe());
+    if (!m_Tray) return;
+    m_Tray->setToolTip(status.oneLine());
+    // Red while the database is lost; the animation's icon again once it is back.
+    m_TrayFault = !status.databaseUp;
+    m_Tray->setIcon(loadIcon(m_TrayFault ? kTrayIconFault : m_TrayIconId));
 }
 
 void ServerShell::animateTray() { QMetaObject::invokeMethod(this, &ServerShell::AnimateTray, Qt::QueuedConnection); }

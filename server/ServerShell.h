@@ -2,19 +2,17 @@
 // The program around the worker: Start (configuration, database, tray icon, worker), the tray animation and
 // the one shutdown sequence that every way out goes through.
 #include "Odbc.h"
+#include "ProgramLog.h"
 #include "ServerConfig.h"
-#include "ServerState.h"
 #include "TaskLink.h"
 #include "WorkerHost.h"
+#include "WorkerThread.h"
 
 #include <QIcon>
 #include <QObject>
-#include <QTimer>
-#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <thread>
 
 class CServerDlg;
 class QMenu;
@@ -40,17 +38,20 @@ public:
     int iconPhase() const { return m_IconPhase; }
     int trayIconId() const { return m_TrayIconId; }
     bool connected() const { return m_Connection.connected(); }
-    bool workerStarted() const { return m_Worker.joinable(); }
+    bool workerStarted() const { return m_Worker.started(); }
     QMenu* trayMenu() const { return m_TrayMenu.get(); }
     const ServerConfig& config() const { return m_Config; }
     // For tests of a desktop with a tray: whether the tray is there to take the icon.
     void setTrayAvailable(bool available) { m_TrayAvailable = available; }
     bool trayShown() const { return m_TrayShown; }
+    QString trayToolTip() const;
 
     // WorkerHost, called on the worker thread.
     void showMessage(const QString& text) override;
     void animateTray() override;
     void requestShutdown() override;
+    void log(const QString& line) override { m_Log.write(line); }
+    void statusChanged(const WorkerStatus& status) override;
 
 public slots:
     void Start();
@@ -62,27 +63,27 @@ public slots:
 private:
     void finishShutdown();
     void showTrayIcon();
+    void showStatus(const WorkerStatus& status);
 
     CServerDlg& m_Dialog;
     const std::filesystem::path m_Folder;
     TaskLinkFactory m_Links;
     std::function<void(int)> m_EndProcess;
+    ProgramLog m_Log;
 
     ServerConfig m_Config;
-    ServerState m_State;
     OdbcConnection m_Connection;
-    std::thread m_Worker;
-    std::atomic<bool> m_WorkerDone{false};
+    WorkerThread m_Worker;
 
     std::unique_ptr<QMenu> m_TrayMenu;
     std::unique_ptr<QSystemTrayIcon> m_Tray;
     bool m_TrayAvailable;
     bool m_TrayShown = false;
+    bool m_TrayFault = false;
     int m_IconPhase = 0;
     int m_TrayIconId = 0;
 
     bool m_ShuttingDown = false;
-    QTimer m_StopWait;
 };
 
 }  // namespace ostrel

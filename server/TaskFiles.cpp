@@ -28,16 +28,19 @@ bool writeAt(int fd, const void* data, std::size_t size, off_t offset) {
 
 }  // namespace
 
-bool UserBinFile::fail(const std::string& why) {
+bool UserBinFile::fail(int code, const std::string& why) {
+    errorCode_ = code;
     error_ = why;
     return false;
 }
+
+bool UserBinFile::fail(int code) { return fail(code, std::strerror(code)); }
 
 bool UserBinFile::open(bool create) {
     if (isOpen()) return true;
     int flags = O_WRONLY | O_CLOEXEC | (create ? O_CREAT : 0);
     fd_ = ::open(path_.c_str(), flags, 0644);
-    if (fd_ < 0) return fail(std::strerror(errno));
+    if (fd_ < 0) return fail(errno);
     return true;
 }
 
@@ -47,16 +50,16 @@ void UserBinFile::close() {
 }
 
 bool UserBinFile::writeRecord(std::int32_t count, std::int32_t slot, const UserRecord& record) {
-    if (!isOpen()) return fail("файл не открыт");
+    if (!isOpen()) return fail(EBADF, "файл не открыт");
     // Slot 0 or below would land on the header or before the file's start.
-    if (slot < 1) return fail("неверный номер места " + std::to_string(slot));
-    if (::ftruncate(fd_, static_cast<off_t>(userFileLength(count))) != 0) return fail(std::strerror(errno));
+    if (slot < 1) return fail(EINVAL, "неверный номер места " + std::to_string(slot));
+    if (count < 0) return fail(EINVAL, "неверное число мест " + std::to_string(count));
+    if (::ftruncate(fd_, static_cast<off_t>(userFileLength(count))) != 0) return fail(errno);
     std::uint8_t header[kUserHeaderSize];
     auto c = static_cast<std::uint32_t>(count);
     for (std::size_t i = 0; i < kUserHeaderSize; ++i) header[i] = static_cast<std::uint8_t>(c >> (8 * i));
-    if (!writeAt(fd_, header, sizeof header, 0)) return fail(std::strerror(errno));
-    if (!writeAt(fd_, record.data(), record.size(), static_cast<off_t>(userRecordOffset(slot))))
-        return fail(std::strerror(errno));
+    if (!writeAt(fd_, header, sizeof header, 0)) return fail(errno);
+    if (!writeAt(fd_, record.data(), record.size(), static_cast<off_t>(userRecordOffset(slot)))) return fail(errno);
     return true;
 }
 

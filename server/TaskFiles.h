@@ -2,6 +2,7 @@
 // File mode: user.bin (a header and one 132-byte record per slot) and prog.bin, for the external sender.
 #include "TaskPackets.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 
@@ -25,16 +26,23 @@ public:
     // Sets the length to count slots, writes count into the header and the record at the slot.
     bool writeRecord(std::int32_t count, std::int32_t slot, const UserRecord& record);
 
-    // Why the last call failed.
+    // Why the last call failed, and its errno.
     const std::string& error() const { return error_; }
+    int errorCode() const { return errorCode_; }
 
 private:
-    bool fail(const std::string& why);
+    bool fail(int code, const std::string& why);
+    bool fail(int code);
 
     std::filesystem::path path_;
     int fd_ = -1;
     std::string error_;
+    int errorCode_ = 0;
 };
+
+// A write error that no retry can cure: the task's own values make the file impossible (a slot before the
+// file's start, a length the file system cannot hold).
+inline bool isPermanentFileError(int code) { return code == EINVAL || code == EFBIG || code == EOVERFLOW; }
 
 // Replaces prog.bin with the 125 bytes; false (with the reason in `error`) when it cannot be written whole.
 bool writeProgFile(const std::filesystem::path& path, const ProgFile& content, std::string& error);

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace ostrel {
 
@@ -19,6 +20,9 @@ public:
     // Deletes the task; false when the database refused (the task is then carried out again next time).
     bool remove(std::int32_t id);
 
+    // How many tasks wait; -1 when the database did not say.
+    long long countWaiting();
+
     // Frees the statements (before the connection goes).
     void close() { dropStatements(); }
 
@@ -26,6 +30,7 @@ public:
     const std::string& lastError() const { return lastError_; }
 
     static constexpr const char* kSelectSql = "select * from zadaniya where id=(select min(id) from zadaniya)";
+    static constexpr const char* kCountSql = "select count(*) from zadaniya";
 
 private:
     bool readRow(TaskRow& task);
@@ -35,6 +40,7 @@ private:
     std::unique_ptr<OdbcStatement> select_;
     std::unique_ptr<OdbcStatement> delete_;
     std::string lastError_;
+    std::vector<std::string> columnNames_;
 };
 
 }  // namespace ostrel

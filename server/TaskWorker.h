@@ -1,6 +1,12 @@
 #pragma once
 // The worker: takes the queued tasks one at a time, smallest id first, delivers each to the device or into
-// user.bin / prog.bin, and deletes it. It knows nothing of the dialog; the host shows its messages.
+// user.bin / prog.bin, and deletes it. It knows nothing of the dialog; the host shows its messages, keeps
+// its log and shows its state.
+//
+// It never stops silently: a lost database is logged, shown and reconnected with a growing pause; a task that
+// can never be carried out is set aside whole into the rejected-tasks log and the queue goes on; a fault that
+// may pass (a refusing device, a full disk) keeps the task and ends the program, or, when nobody watches
+// (the service), is waited out with the same growing pause.
 #include "Odbc.h"
 #include "ServerConfig.h"
 #include "ServerState.h"
@@ -8,10 +14,13 @@
 #include "TaskLink.h"
 #include "TaskQueue.h"
 #include "WorkerHost.h"
+#include "WorkerStatus.h"
 
 #include <QString>
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 namespace ostrel {
 
@@ -27,12 +36,15 @@ QString taskFileError(const char* file, const std::string& reason, bool opening)
 class TaskWorker {
 public:
     static constexpr int kSendTries = 3;
+    static constexpr int kFirstPauseMs = 1000;
+    static constexpr int kLongestPauseMs = 30000;
 
-    enum class Pass { Task, Idle, Failed, Fatal };
+    enum class Pass { Task, Idle, Failed, Fatal, SetAside };
 
-    // `folder` holds user.bin, prog.bin and the sender (the working directory in the program).
-    TaskWorker(const ServerConfig& config, ServerState& state, const OdbcConnection& connection,
-               WorkerHost& host, TaskLinkFactory links, std::filesystem::path folder);
+    // `folder` holds user.bin, prog.bin, the sender and the rejected-tasks log (the working directory in the
+    // program). A connection that is not up yet is connected by the first pass.
+    TaskWorker(const ServerConfig& config, ServerState& state, OdbcConnection& connection, WorkerHost& host,
+               TaskLinkFactory links, std::filesystem::path folder);
     ~TaskWorker();
 
     // The thread procedure: begin, passes until a stop is requested or a fatal error, end. Returns 0.
@@ -41,21 +53,38 @@ public:
     // The steps of run(), for tests that drive the worker pass by pass.
     // Opens the links (and user.bin in file mode); false after a fatal error, which the host was told of.
     bool begin();
-    // One pass: one task carried out and deleted, or an idle pause when the queue is empty.
+    // One pass: one task carried out (or set aside) and deleted, an idle pause when the queue is empty, or
+    // one step of waiting out a fault.
     Pass pass();
     // Leaves the loop: closes user.bin, closes link 2 and then link 1.
     void end();
 
+    // The pause before the next attempt after a fault (grows from 1 s to 30 s while the fault lasts).
+    int faultPauseMs() const { return faultPauseMs_; }
+
 private:
-    bool carryOut(const TaskRow& task);
-    bool sendToDevice(const TaskRow& task);
-    bool writeFiles(const TaskRow& task);
+    enum class Outcome { Done, SetAside, Retry, Fatal };
+
+    Outcome carryOut(const TaskRow& task, std::string& unfit);
+    Outcome sendToDevice(const TaskRow& task);
+    Outcome writeFiles(const TaskRow& task, std::string& unfit);
+    Outcome fileTrouble(const QString& message);
+    Pass setAside(const TaskRow& task, const std::string& reason);
+    bool finish(const TaskRow& task);
+    bool ensureDatabase();
+    void databaseLost(const std::string& why);
+    void waitOutFault();
+    void faultCleared();
     void whenQueueEmpty();
     void pause(int ms);
     void fatal(const QString& message);
+    void log(const QString& line) { host_.log(line); }
+    void publish(bool force);
+    QString targetText() const;
 
     const ServerConfig config_;
     ServerState& state_;
+    OdbcConnection& connection_;
     WorkerHost& host_;
     TaskLinkFactory makeLink_;
     const std::filesystem::path folder_;
@@ -63,7 +92,12 @@ private:
     UserBinFile userBin_;
     std::unique_ptr<TaskLink> link1_;
     std::unique_ptr<TaskLink> link2_;
-    bool failing_ = false;  // the last select failed; log only the first of a series
+    bool databaseLost_ = false;
+    bool everConnected_ = false;
+    std::optional<std::int32_t> pendingDelete_;  // carried out, but its delete did not reach the database
+    int faultPauseMs_ = kFirstPauseMs;
+    WorkerStatus status_;
+    std::chrono::steady_clock::time_point lastPublished_{};
 };
 
 }  // namespace ostrel

@@ -1,6 +1,6 @@
 // How fast Ostrel drains its queue, each figure beside the floor measured in the same run.
 //
-//   ostrel_bench [--tasks N] [--device-tasks M]
+//   ostrel_bench [--tasks N] [--device-tasks M] [--hangup-seconds S]
 //
 // Needs the private MariaDB (KAVRIN_DB_PORT, KAVRIN_DB_PASSWORD as for scripts/db). It works in a database
 // of its own, `kavrin_bench`, holding only a copy of the task table, so a real queue is never touched.
@@ -9,7 +9,8 @@
 // and one delete per task on the same N rows. Device mode: M type-1 tasks sent by the worker to the head-end
 // simulator pacing its line at 38,400 bit/s, against the line's capacity (a type-1 task is 146 bytes on the
 // line: 3,840 bytes/s carry at most about 26 tasks per second) and against a bare link loop that sends the
-// same packets without the database.
+// same packets without the database. Hung-up line: the CPU time the service's worker spends in S seconds
+// holding a task for a head-end whose line has hung up (it should sleep out its pauses, not spin).
 #include "CTaskLink.h"
 #include "HeadendSimulator.h"
 #include "Odbc.h"
@@ -23,6 +24,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/resource.h>
+#include <thread>
 #include <unistd.h>
 
 #undef slots
@@ -102,10 +105,50 @@ public:
     }
     void animateTray() override {}
     void requestShutdown() override {}
+    void log(const QString&) override {}
+    bool unattended() const override { return service; }
     bool failed = false;
+    bool service = false;
 };
 
-double drainWithWorker(const OdbcConnection& db, const ServerConfig& config, TaskLinkFactory links,
+double cpuSeconds() {
+    rusage u {};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// The service's worker with one task for a head-end whose line hangs up: CPU seconds used over `seconds`.
+double cpuOnHungUpLine(OdbcConnection& db, const std::filesystem::path& folder, int seconds) {
+    headend::Simulator::Options options;
+    options.directory = folder;
+    options.comNumber = 2;
+    headend::Simulator sim(options);
+    std::string error;
+    if (!sim.start(&error)) die("simulator: " + error);
+    queueTasks(db, 1);
+    ServerConfig device;
+    device.Mode = 1;
+    device.Port1 = sim.portIndex();
+    device.Address1 = 1;
+    ServerState state;
+    QuietHost host;
+    host.service = true;
+    TaskWorker worker(device, state, db, host, serialLinkFactory(), folder);
+    if (!worker.begin()) die("the worker did not start");
+    sim.stop();  // the far end goes away; its link stays behind, pointing nowhere
+    const double before = cpuSeconds();
+    std::thread run([&] {
+        while (!state.StopRequested.load()) worker.pass();
+    });
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    const double used = cpuSeconds() - before;
+    state.StopRequested = 1;
+    run.join();
+    worker.end();
+    return used;
+}
+
+double drainWithWorker(OdbcConnection& db, const ServerConfig& config, TaskLinkFactory links,
                        const std::filesystem::path& folder, int count) {
     ServerState state;
     QuietHost host;
@@ -136,11 +179,13 @@ TaskLinkFactory noPorts() {
 int main(int argc, char** argv) {
     int tasks = 10000;
     int deviceTasks = 200;
+    int hangupSeconds = 10;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i];
         if (a == "--tasks") tasks = std::atoi(argv[i + 1]);
         else if (a == "--device-tasks") deviceTasks = std::atoi(argv[i + 1]);
-        else die("usage: ostrel_bench [--tasks N] [--device-tasks M]");
+        else if (a == "--hangup-seconds") hangupSeconds = std::atoi(argv[i + 1]);
+        else die("usage: ostrel_bench [--tasks N] [--device-tasks M] [--hangup-seconds S]");
     }
     const std::string port = env("KAVRIN_DB_PORT", "3306");
     const std::string password = env("KAVRIN_DB_PASSWORD", "kavrin");
@@ -212,6 +257,11 @@ int main(int argc, char** argv) {
                 100.0 * deviceTasks / linkSeconds / lineMax);
     std::printf("  Ostrel worker:                     %6.1f tasks/s  (%.0f%% of the line; aim: at least 90%%)\n", rate,
                 100.0 * rate / lineMax);
+
+    const double hungUpCpu = cpuOnHungUpLine(db, folder, hangupSeconds);
+    std::printf("Hung-up line, service waiting with one task for %d s:\n", hangupSeconds);
+    std::printf("  CPU time of the process:           %6.3f s  (%.2f%% of one core)\n", hungUpCpu,
+                100.0 * hungUpCpu / hangupSeconds);
 
     std::filesystem::current_path("/");
     std::filesystem::remove_all(folder);

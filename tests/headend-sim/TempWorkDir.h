@@ -1,6 +1,9 @@
 #pragma once
 // A fresh temporary directory that is the working directory for the life of the object: serial ports are
-// found as COM<n> in the working directory.
+// found as COM<n> in the working directory, and the system's own serial devices are looked for in the same
+// folder, so that no test depends on which /dev/ttyS<n> this machine has.
+#include "CComPort.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -16,8 +19,10 @@ public:
         if (::mkdtemp(pattern.data())) m_Dir = pattern;
         m_Previous = std::filesystem::current_path();
         std::filesystem::current_path(m_Dir);
+        CComPort::SetSystemDeviceFolder(m_Dir.string());
     }
     ~TempWorkDir() {
+        CComPort::SetSystemDeviceFolder("/dev");
         std::error_code ec;
         std::filesystem::current_path(m_Previous, ec);
         std::filesystem::remove_all(m_Dir, ec);

@@ -1,7 +1,10 @@
 #include "ServerTestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 #include <cstdlib>
 #include <fstream>
 
@@ -41,6 +44,16 @@ void RecordingHost::showMessage(const QString& text) {
     messages_ << text;
 }
 
+void RecordingHost::log(const QString& line) {
+    std::lock_guard lock(mutex_);
+    log_ << line;
+}
+
+QStringList RecordingHost::logLines() const {
+    std::lock_guard lock(mutex_);
+    return log_;
+}
+
 QStringList RecordingHost::messages() const {
     std::lock_guard lock(mutex_);
     return messages_;
@@ -67,6 +80,17 @@ std::vector<int> queuedTaskIds() {
     QSqlQuery q = kavrin::test::exec(QStringLiteral("select id from zadaniya order by id"));
     while (q.next()) ids.push_back(q.value(0).toInt());
     return ids;
+}
+
+bool waitFor(const std::function<bool()>& done, int timeoutMs) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+    return true;
 }
 
 std::vector<std::uint8_t> readFile(const std::filesystem::path& path) {

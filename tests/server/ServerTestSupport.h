@@ -13,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -29,14 +30,20 @@ public:
     void showMessage(const QString& text) override;
     void animateTray() override { ++traySteps; }
     void requestShutdown() override { ++shutdowns; }
+    void log(const QString& line) override;
+    bool unattended() const override { return unattended_; }
 
     QStringList messages() const;
+    QStringList logLines() const;
+    // As the service: faults that may pass are waited out.
+    bool unattended_ = false;
     std::atomic<int> traySteps{0};
     std::atomic<int> shutdowns{0};
 
 private:
     mutable std::mutex mutex_;
     QStringList messages_;
+    QStringList log_;
 };
 
 // A task row with the columns the client fills; words not given are 0.
@@ -54,6 +61,9 @@ int queuedTaskCount();
 std::vector<int> queuedTaskIds();
 
 std::vector<std::uint8_t> readFile(const std::filesystem::path& path);
+
+// Runs the event loop until `done` says yes or the time is up; false at the time-out.
+bool waitFor(const std::function<bool()>& done, int timeoutMs = 60000);
 std::uint32_t u32At(const std::vector<std::uint8_t>& bytes, std::size_t offset);
 
 // A fresh database, an ODBC connection, a temporary working folder and a recording host.

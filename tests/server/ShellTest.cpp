@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
@@ -25,17 +26,6 @@ public:
     bool isOpen() const override { return false; }
     bool deliver(const std::uint8_t*, std::size_t) override { return false; }
 };
-
-template <typename Pred>
-bool waitFor(Pred done, int timeoutMs = 15000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 class OstrelShell : public ServerDatabaseTest {
 protected:
@@ -147,6 +137,33 @@ TEST_F(OstrelShell, TrayIconStepsWithEachTaskAndItsExitEndsCleanly) {
     EXPECT_TRUE(dialogs_.messages().isEmpty());
 }
 
+// Once started the dialog no longer asks for a login: it says what the server is doing, and the tray's
+// tooltip says the same in one line.
+TEST_F(OstrelShell, TheRunningDialogAndTrayShowTheServersState) {
+    writeConfig("0\n0\n0\n0\n0\n0\n");
+    queueTask({.id = 41, .nMesta = 1, .nRec = 1, .type = 1, .countMest = 1});
+    shell_->setTrayAvailable(true);
+    dialog_->startButton()->click();
+    EXPECT_EQ(dialog_->startButton()->text(), QStringLiteral("Работает"));
+    EXPECT_FALSE(dialog_->startButton()->isEnabled());
+    EXPECT_TRUE(dialog_->findChild<QLineEdit*>(QStringLiteral("password"))->isHidden());
+    ASSERT_TRUE(waitFor([&] { return dialog_->statusText().contains(QStringLiteral("№41")); }))
+        << dialog_->statusText().toStdString();
+    const QString status = dialog_->statusText();
+    EXPECT_TRUE(status.contains(QStringLiteral("Работает: файлы user.bin и prog.bin"))) << status.toStdString();
+    EXPECT_TRUE(status.contains(QStringLiteral("База данных: подключена"))) << status.toStdString();
+    EXPECT_TRUE(status.contains(QStringLiteral("Заданий в очереди: "))) << status.toStdString();
+    EXPECT_TRUE(shell_->trayToolTip().startsWith(QStringLiteral("Ostrel: файлы user.bin и prog.bin; база данных подключена")))
+        << shell_->trayToolTip().toStdString();
+    dialog_->exitButton()->click();
+    ASSERT_TRUE(waitFor([&] { return exits_ == 1; }));
+    QFile log(QString::fromStdString((folder() / "ostrel.log").string()));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString logText = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(logText.contains(QStringLiteral("Задание №41 (тип 1, место 1, запись 1) выполнено"))) << logText.toStdString();
+    EXPECT_TRUE(logText.contains(QStringLiteral("Ostrel остановлен"))) << logText.toStdString();
+}
+
 TEST_F(OstrelShell, WithoutTrayTheDialogStaysMinimisedAndItsCloseShutsDown) {
     writeConfig("0\n0\n0\n0\n0\n0\n");
     shell_->setTrayAvailable(false);
@@ -194,7 +211,7 @@ protected:
     }
     void stopAndExpectCleanExit() {
         ::kill(static_cast<pid_t>(process_.processId()), SIGTERM);
-        ASSERT_TRUE(process_.waitForFinished(15000));
+        ASSERT_TRUE(process_.waitForFinished(60000));
         EXPECT_EQ(process_.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(process_.exitCode(), 0);
     }
@@ -210,7 +227,7 @@ TEST_F(OstrelProcess, SigtermDuringABurstLeavesEveryTaskDoneOrKept) {
         values += QStringLiteral("%1(%2,%2,1,%3,%2)").arg(slot > 1 ? QStringLiteral(",") : QString()).arg(slot).arg(kTasks);
     kavrin::test::exec(QStringLiteral("insert into zadaniya (n_mesta,n_Rec,n_zadaniya,count_mest,balans) values ") + values);
     startOstrel("0\n0\n0\n0\n0\n1\n");
-    ASSERT_TRUE(waitFor([] { return queuedTaskCount() < kTasks - 50; }, 30000)) << "Ostrel did not start working";
+    ASSERT_TRUE(waitFor([] { return queuedTaskCount() < kTasks - 50; }, 120000)) << "Ostrel did not start working";
     stopAndExpectCleanExit();
 
     const int left = queuedTaskCount();

@@ -20,6 +20,8 @@ protected:
         // The port library finds COM1 in the working directory.
         previousDir_ = std::filesystem::current_path();
         std::filesystem::current_path(folder());
+        // The PC's own serial devices are looked for in the test folder too, which has none.
+        CComPort::SetSystemDeviceFolder(folder().string());
         headend::Simulator::Options options;
         options.directory = folder();
         options.comNumber = 1;
@@ -33,6 +35,7 @@ protected:
     void TearDown() override {
         worker_.reset();
         sim_.reset();
+        CComPort::SetSystemDeviceFolder("/dev");
         std::filesystem::current_path(previousDir_);
     }
 
@@ -162,7 +165,7 @@ TEST_F(OstrelWorkerDevice, SecondOrThirdTryIsEnough) {
 
 TEST_F(OstrelWorkerDevice, PortThatDoesNotOpenEndsTheProgram) {
     ServerConfig c = deviceConfig();
-    c.Port1 = 7;  // no COM8 here and no such serial device
+    c.Port1 = 7;  // no COM8 here and no ttyS7
     queueTask({.nMesta = 1, .nRec = 4, .type = 1, .countMest = 1});
     TaskWorker worker(c, state_, odbc_, host_, serialLinkFactory(), folder());
     EXPECT_FALSE(worker.begin());
@@ -177,4 +180,34 @@ TEST_F(OstrelWorkerDevice, EmptyQueueTouchesNothing) {
     EXPECT_TRUE(sim_->received().empty());
     EXPECT_FALSE(std::filesystem::exists(folder() / "user.bin"));
     EXPECT_EQ(host_.traySteps, 0);
+}
+
+// Nobody is there to read a message in the service: a refusing device is tried again after a pause, over a
+// port opened anew (an adapter may have been pulled out and put back), and the task goes once it accepts.
+TEST_F(OstrelWorkerDevice, TheServiceWaitsOutARefusingDevice) {
+    host_.unattended_ = true;
+    sim_->setMisbehaviour(headend::Misbehaviour::AnswerZero, 4);
+    queueTask({.nMesta = 1, .nRec = 4, .type = 1, .countMest = 1});
+    TaskWorker& worker = startWorker();
+    EXPECT_EQ(worker.pass(), TaskWorker::Pass::Failed);
+    EXPECT_EQ(queuedTaskCount(), 1);
+    EXPECT_EQ(worker.faultPauseMs(), 2 * TaskWorker::kFirstPauseMs);
+    EXPECT_EQ(worker.pass(), TaskWorker::Pass::Task);
+    EXPECT_EQ(sim_->received().size(), 5u);
+    EXPECT_EQ(sim_->slots().at(1).record, 6);
+    EXPECT_EQ(queuedTaskCount(), 0);
+    EXPECT_TRUE(host_.messages().isEmpty());
+    EXPECT_EQ(host_.shutdowns, 0);
+    EXPECT_EQ(host_.logLines().filter(QStringLiteral("не приняло задание")).size(), 1);
+}
+
+// The far end of the line is gone for good: the service keeps the task and waits, without ending.
+TEST_F(OstrelWorkerDevice, AHungUpLineKeepsTheTaskInTheService) {
+    host_.unattended_ = true;
+    queueTask({.nMesta = 1, .nRec = 4, .type = 1, .countMest = 1});
+    TaskWorker& worker = startWorker();
+    sim_->stop();
+    EXPECT_EQ(worker.pass(), TaskWorker::Pass::Failed);
+    EXPECT_EQ(queuedTaskCount(), 1);
+    EXPECT_EQ(host_.shutdowns, 0);
 }

@@ -178,11 +178,11 @@ TEST_F(OstrelWorkerFile, UnwritableFilesKeepTheTask) {
     };
     const Case cases[] = {
         {"user.bin gone and replaced", {.nMesta = 1, .nRec = 1, .type = 1, .countMest = 1}, "user.bin",
-         "Ошибка открытия файла user.bin: Is a directory. Задание оставлено в очереди и будет выполнено при следующем запуске."},
+         "Ошибка открытия файла user.bin: Is a directory. Задание оставлено в очереди. Освободите место на диске "
+         "и проверьте права на запись в рабочую папку Ostrel, затем запустите Ostrel снова."},
         {"prog.bin", {.type = 3, .words = {{64, 1}}}, "prog.bin",
-         "Ошибка записи в файл prog.bin: Is a directory. Задание оставлено в очереди и будет выполнено при следующем запуске."},
-        {"slot 0", {.nMesta = 0, .nRec = 1, .type = 2, .countMest = 1}, nullptr,
-         "Ошибка записи в файл user.bin: неверный номер места 0. Задание оставлено в очереди и будет выполнено при следующем запуске."},
+         "Ошибка записи в файл prog.bin: Is a directory. Задание оставлено в очереди. Освободите место на диске "
+         "и проверьте права на запись в рабочую папку Ostrel, затем запустите Ostrel снова."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -215,4 +215,63 @@ TEST_F(OstrelWorkerFile, UserBinThatCannotBeCreatedStopsAtStart) {
     EXPECT_EQ(host_.messages(), QStringList(QStringLiteral("Ошибка открытия файла user.bin: Is a directory")));
     EXPECT_EQ(host_.shutdowns, 1);
     EXPECT_EQ(state_.WorkerRunning, 0);
+}
+
+// Tasks that can never be carried out are set aside whole (every column) into the rejected-tasks log and
+// deleted; the queue behind them drains, and nobody has to delete a row by hand.
+TEST_F(OstrelWorkerFile, ImpossibleTasksAreSetAsideAndTheQueueGoesOn) {
+    kavrin::test::exec(QStringLiteral("alter table zadaniya modify `64_7` INT NOT NULL DEFAULT 0"));
+    queueTask({.id = 10, .nMesta = 0, .nRec = 1, .type = 2, .countMest = 1});               // slot before the file
+    queueTask({.id = 11, .nMesta = 2, .nRec = 5, .type = 1, .countMest = 4294967295u});     // no size for user.bin
+    queueTask({.id = 12, .nMesta = 1, .nRec = 3, .type = 1, .countMest = 2, .words = {{7, 70000}}});  // no 16 bits
+    queueTask({.id = 13, .nMesta = 2, .nRec = 9, .type = 1, .countMest = 2, .words = {{1, 0x1234}}, .balans = -5});
+    auto worker = startWorker();
+    EXPECT_EQ(drain(*worker), 1);
+    EXPECT_EQ(queuedTaskCount(), 0);
+    EXPECT_TRUE(host_.messages().isEmpty());
+    EXPECT_EQ(host_.shutdowns, 0);
+
+    const auto bytes = readFile(userBin());
+    ASSERT_EQ(bytes.size(), 2u * 132 + 4);
+    EXPECT_EQ(u32At(bytes, 136), 16u);  // task 13: n_Rec 9
+
+    QStringList columnNames;
+    QSqlQuery q = kavrin::test::exec(QStringLiteral(
+        "select column_name from information_schema.columns where table_schema = 'kavrin' and table_name = 'zadaniya' "
+        "order by ordinal_position"));
+    while (q.next()) columnNames << q.value(0).toString();
+    ASSERT_EQ(columnNames.size(), 70);
+
+    QFile rejected(QString::fromStdString((folder() / "ostrel-rejected.log").string()));
+    ASSERT_TRUE(rejected.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(rejected.readAll()).trimmed().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 3);
+    const char* expected[][2] = {{"id=10", "n_mesta=0"}, {"id=11", "count_mest=4294967295"}, {"id=12", "64_7=70000"}};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(lines[i].toStdString());
+        const QStringList values = lines[i].section(QStringLiteral(" | "), 2).split(QStringLiteral("; "));
+        ASSERT_EQ(values.size(), 70);
+        for (int c = 0; c < 70; ++c) EXPECT_EQ(values[c].section(QLatin1Char('='), 0, 0), columnNames[c]);
+        EXPECT_TRUE(values.contains(QString::fromLatin1(expected[i][0])));
+        EXPECT_TRUE(values.contains(QString::fromLatin1(expected[i][1])));
+    }
+    EXPECT_EQ(host_.logLines().filter(QStringLiteral("отложено")).size(), 3);
+}
+
+// A file error that may pass keeps the task; the service waits it out, and the task goes once it can.
+TEST_F(OstrelWorkerFile, TheServiceWaitsOutAFileItCannotWrite) {
+    host_.unattended_ = true;
+    auto worker = startWorker();
+    EXPECT_EQ(worker->pass(), TaskWorker::Pass::Idle);
+    std::filesystem::remove(progBin());
+    std::filesystem::create_directory(progBin());
+    queueTask({.type = 3, .words = {{64, 1}}});
+    EXPECT_EQ(worker->pass(), TaskWorker::Pass::Failed);
+    EXPECT_EQ(queuedTaskCount(), 1);
+    EXPECT_EQ(host_.shutdowns, 0);
+    EXPECT_GT(worker->faultPauseMs(), TaskWorker::kFirstPauseMs) << "the pause grows while the fault lasts";
+    std::filesystem::remove(progBin());
+    EXPECT_EQ(worker->pass(), TaskWorker::Pass::Task);
+    EXPECT_EQ(queuedTaskCount(), 0);
+    EXPECT_EQ(worker->faultPauseMs(), TaskWorker::kFirstPauseMs);
 }

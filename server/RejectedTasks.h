@@ -1,0 +1,21 @@
+#pragma once
+// Tasks that can never be carried out are set aside into ostrel-rejected.log in the working folder, each
+// written whole (every column with its value) on one line with the reason, so that nothing is lost and an
+// operator can queue it again once the cause is fixed.
+#include "TaskRow.h"
+
+#include <filesystem>
+#include <string>
+
+namespace ostrel {
+
+inline constexpr const char* kRejectedFileName = "ostrel-rejected.log";
+
+// "id=5; n_mesta=0; ...; balans=0": every column of the row.
+std::string describeColumns(const TaskRow& task);
+
+// Appends the task; false (with the reason in `error`) when it could not be written whole.
+bool writeRejectedTask(const std::filesystem::path& file, const TaskRow& task, const std::string& reason,
+                       std::string& error);
+
+}  // namespace ostrel

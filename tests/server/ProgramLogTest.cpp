@@ -1,0 +1,48 @@
+// The program log's size cap with one rotation, and the service's private option file.
+#include "ProgramLog.h"
+#include "ServiceOptions.h"
+
+#include <QTemporaryDir>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+using namespace ostrel;
+
+TEST(ProgramLog, AFullLogBecomesTheOneOlderFileAndANewOneBegins) {
+    QTemporaryDir dir;
+    const std::filesystem::path file = dir.path().toStdString() + "/ostrel.log";
+    ProgramLog log(file, 300);
+    for (int i = 0; i < 40; ++i) log.write(QStringLiteral("строка %1").arg(i));
+    std::filesystem::path older = file;
+    older += ".1";
+    ASSERT_TRUE(std::filesystem::exists(older));
+    EXPECT_LE(std::filesystem::file_size(file), 300u);
+    EXPECT_LE(std::filesystem::file_size(older), 300u);
+    EXPECT_FALSE(std::filesystem::exists(file.string() + ".2")) << "one rotation is kept";
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("строка 39\n"), std::string::npos);
+}
+
+TEST(ServiceOptions, OnlyAPrivateOptionFileIsRead) {
+    QTemporaryDir dir;
+    const std::filesystem::path file = dir.path().toStdString() + "/ostrel.cnf";
+    std::ofstream(file) << "# Ostrel\nlogin=ostrel\npassword=se=cret\n";
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+    ServiceLogin login;
+    std::string error;
+    EXPECT_FALSE(readOptionFile(file, login, error));
+    EXPECT_NE(error.find("chmod 600"), std::string::npos) << error;
+    EXPECT_TRUE(login.password.empty());
+
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    ASSERT_TRUE(readOptionFile(file, login, error)) << error;
+    EXPECT_EQ(login.login, "ostrel");
+    EXPECT_EQ(login.password, "se=cret");
+
+    std::istringstream in("from stdin\r\nnext line\n");
+    EXPECT_EQ(readPasswordLine(in), "from stdin");
+}
