@@ -3,6 +3,7 @@
 #include "billing/BillingError.h"
 #include "billing/BillingSql.h"
 #include "billing/ChargePass.h"
+#include "billing/ChargingLock.h"
 #include "billing/ChargingMarks.h"
 #include "common/Clock.h"
 #include "common/Dialogs.h"
@@ -25,6 +26,12 @@ int monthsBetween(const QDate& last, const QDate& today) {
 
 ChargingRun::Result ChargingRun::Button9Click(const Settings& settings) {
     try {
+        const ChargingLock lock;
+        if (!lock.held()) {
+            showMessage(QStringLiteral("Списание средств уже выполняется на другом рабочем месте. Повторное списание не "
+                                       "производится."));
+            return Result::Busy;
+        }
         return run(settings);
     } catch (const DatabaseError& e) {
         if (hideProgress) hideProgress();
@@ -89,7 +96,7 @@ ChargingRun::Result ChargingRun::run(const Settings& settings) {
     }
 
     // Preparation.
-    if (settings.useAutoBackup) {
+    if (settings.useAutoBackup && !dryRun) {
         const Backup::Outcome outcome = backup ? backup() : Backup(DumpLogin::fromConnection()).Button10Click();
         if (outcome == Backup::Failed) {
             showMessage(QStringLiteral("Операция по списанию прервана: резервная копия базы не создана. Средства не "
@@ -97,8 +104,10 @@ ChargingRun::Result ChargingRun::run(const Settings& settings) {
             return Result::Stopped;
         }
     }
-    execSql(billing_sql::truncateReport);
-    if (reportEmptied) reportEmptied();
+    if (!dryRun) {
+        execSql(billing_sql::truncateReport);
+        if (reportEmptied) reportEmptied();
+    }
     qint64 coef = 1;
     if (settings.automaticChargingOn() && settings.useCoef) coef = std::max<qint64>(0, last.daysTo(today));
     if (interval == 2) coef = monthsBetween(last, today);
@@ -125,7 +134,8 @@ ChargingRun::Result ChargingRun::run(const Settings& settings) {
             if (chunkWritten) chunkWritten(done);
         };
         try {
-            pass.run(PassMark{lastId + 1, next});
+            if (runPass) runPass(pass, PassMark{lastId + 1, next});
+            else pass.run(PassMark{lastId + 1, next});
         } catch (const std::exception& e) {
             if (hideProgress) hideProgress();
             const auto* billing = dynamic_cast<const BillingError*>(&e);
@@ -140,6 +150,7 @@ ChargingRun::Result ChargingRun::run(const Settings& settings) {
         last = next;
         ++lastId;
     } while (last < today);
+    if (dryRun) return Result::Charged;
 
     if (marksChanged) marksChanged();
     try {

@@ -3,6 +3,7 @@
 // against a wrong clock, the optional backup, one pass per charged period (see ChargePass), and the reload
 // that carries the new balances and switched-off subscribers to the head-end.
 #include "billing/Backup.h"
+#include "billing/ChargePass.h"
 #include "billing/Settings.h"
 
 #include <QDate>
@@ -17,6 +18,7 @@ public:
         Stopped,      // a message told why (clock, settings, declined confirmation, failed backup, no mark)
         Charged,
         Failed,       // a pass failed and was undone, or the reload failed; a message said so
+        Busy,         // another program is charging right now; a message said so
     };
 
     // The main window's progress line (Label1 and Gauge1) and the screens' datasets; all optional.
@@ -32,6 +34,11 @@ public:
     // Called after each written chunk of a pass, with the count charged so far (tests inject failures here).
     std::function<void(int done)> chunkWritten;
     int chunkSize = 1000;
+    // A dry run follows the same rules and asks the same questions but writes nothing: no backup, no emptied
+    // report, no reload; each pass goes to runPass, which must be set.
+    bool dryRun = false;
+    // Carries out one pass (by default ChargePass::run).
+    std::function<void(ChargePass& pass, const PassMark& mark)> runPass;
 
     // Runs with the given settings (Settings::current() in the client). Shows every message itself.
     Result Button9Click(const Settings& settings);

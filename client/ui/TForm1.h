@@ -7,6 +7,7 @@
 // layout), TForm1Menu.cpp (menu handlers of the other areas).
 #include "billing/Backup.h"
 #include "data/Datasets.h"
+#include "register/SubscriberRegister.h"
 #include "startup/DatabaseConnection.h"
 #include "startup/ResizeFile.h"
 
@@ -140,6 +141,7 @@ public:
     QAction* N7 = nullptr;
     QAction* MySQL1 = nullptr;
     QAction* N12 = nullptr;
+    QAction* AuditJournal1 = nullptr;  // the journal of changes (audit trail)
     QAction* N9 = nullptr;
     QAction* N11 = nullptr;
 
@@ -186,6 +188,7 @@ public slots:
     void N7Click();
     void MySQL1Click();
     void N12Click();
+    void AuditJournal1Click();
     void N9Click();
     void N11Click();
 
@@ -204,6 +207,7 @@ private:
     void createBillingControls();
     void createIoControls();
     Backup::Outcome backup();
+    ReloadProgress reloadProgress();  // the reload shown on Label1 and Gauge1
     void restoreLayout();
     void saveLayout();
 
