@@ -30,7 +30,7 @@ ConsoleDialogs::ConsoleDialogs(bool assumeYes, QString file)
 ConsoleDialogs::~ConsoleDialogs() { Dialogs::install(previous_); }
 
 void ConsoleDialogs::message(const QString& text, const QString&, Icon) {
-    if (text.startsWith(QLatin1String("Ошибка")) || text.startsWith(QLatin1String("Внимание"))) ++problems_;
+    if (text.startsWith(QStringLiteral("Ошибка")) || text.startsWith(QStringLiteral("Внимание"))) ++problems_;
     QString where;
     for (qsizetype i = 0; i < lines_.size(); ++i) {
         if (!lines_[i].isEmpty() && text.contains(lines_[i])) {

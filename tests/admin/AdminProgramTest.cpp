@@ -86,6 +86,7 @@ TEST_F(AdminTest, DryRunWritesNothingAndForeseesTheRealRun) {
 
 TEST_F(AdminTest, ImportOfPaymentsStopsAtTheBadLineWithTheEarlierOnesBooked) {
     for (int id : {1, 2, 3}) addSubscriber({.id = id, .money = 0, .lock = 0});
+    exec(QStringLiteral("insert into svobodnie_mesta (Id_mesta, zanyat, id_abona) values (1,1,1),(2,1,2),(3,1,3)"));
     QFile f(dir_.filePath(QStringLiteral("payments.txt")));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("1;10,00;01.03.2024\n2;5,50;01.03.2024\n2;пять;01.03.2024\n3;7,00;01.03.2024\n");
@@ -94,7 +95,8 @@ TEST_F(AdminTest, ImportOfPaymentsStopsAtTheBadLineWithTheEarlierOnesBooked) {
     const ProgramRun r = runProgram(dir_.path(), {QStringLiteral("--login-file"), loginFile_, QStringLiteral("import"),
                                                   QStringLiteral("payments"), f.fileName()});
     EXPECT_EQ(r.exitCode, admin::kFailed);
-    EXPECT_TRUE(r.err.contains(QStringLiteral("Строка 3: Ошибка"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.startsWith(QStringLiteral("Строка 3: Ошибка"))) << r.err.toStdString();
+    EXPECT_EQ(r.err.count(u'\n'), 1) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("проведено платежей 2"))) << r.out.toStdString();
     EXPECT_EQ(rows(QStringLiteral("select id_abona, summa, date(date) from prihod_rashod order by nomer_operacii")),
               (QStringList{QStringLiteral("1|1000|2024-03-01"), QStringLiteral("2|550|2024-03-01")}));

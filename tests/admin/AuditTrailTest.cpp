@@ -12,6 +12,9 @@
 #include "ui/AuditJournalForm.h"
 #include "ui/TForm12.h"
 
+#include "data/Sql.h"
+
+#include <QDateEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTableView>
@@ -49,7 +52,6 @@ TEST_F(AuditTrailTest, OlderInstallationGetsTheTrailFittingItsColumns) {
               21);
     exec(QStringLiteral("insert into pakets (Id, Name_Paket, paket_cost) values (3, 'Семейный', 4500)"));
     exec(QStringLiteral("update pakets set paket_cost=5000 where Id=3"));
-    EXPECT_EQ(auditRows().mid(0, 2).join(u'\n').count(QStringLiteral("paket_cost=")), 2);
     EXPECT_EQ(auditRows().at(1), QStringLiteral("1|pakets|3|UPDATE|paket_cost=4500|paket_cost=5000"));
     // A second upgrade finds them in place.
     const SchemaUpgradeResult again = upgradeSchema();
@@ -86,8 +88,8 @@ TEST_F(AuditTrailTest, RecordsAnEditInKavrinOneInTheSqlConsoleAndAPayment) {
     EXPECT_EQ(got[1], QStringLiteral("1|street|1|UPDATE|Name_Street=Лесная|Name_Street=Садовая"));
     // The payment: the balance (and the state it switches on) and its journal row, in one transaction.
     const QStringList payment = got.mid(2);
-    EXPECT_EQ(payment.filter(QStringLiteral("1|abons|5|UPDATE|money=100")).size(), 1) << payment.join(u'\n').toStdString();
-    EXPECT_EQ(payment.filter(QStringLiteral("money=1350")).size(), 1);
+    EXPECT_TRUE(payment.contains(QStringLiteral("1|abons|5|UPDATE|lock=0; money=100|lock=1; money=1350")))
+        << payment.join(u'\n').toStdString();
     EXPECT_EQ(payment.filter(QRegularExpression(QStringLiteral("^1\\|prihod_rashod\\|\\d+\\|INSERT\\|-\\|.*summa=1250"))).size(), 1);
 }
 

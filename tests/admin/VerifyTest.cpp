@@ -1,7 +1,7 @@
 // kavrin-admin verify against the user.bin that the task server writes in file mode: a planted difference is
 // found and named by subscriber, and --fix queues what the server's next pass needs to repair it.
 #include "AdminFixture.h"
-#include "ServerTestSupport.h"
+#include "../server/ServerTestSupport.h"
 #include "TaskFiles.h"
 #include "operations/SlotFileCheck.h"
 
