@@ -1,8 +1,9 @@
 // Over 20,000 generated subscribers (daily, one pass due), best of N runs each:
 //   - the charging run as kavrin-admin charge makes it (pass and mark, no reload) beside its dry run;
-//   - the charging pass with the audit triggers in place beside the same pass with none;
-//   - the reload with and without the audit triggers.
-// Between runs the register is put back with the triggers paused, so every run starts from the same state.
+//   - the charging run with the audit triggers in place beside the same run with none;
+//   - the reload, and an update of every balance, with and without the audit triggers.
+// Between runs the register is put back with the triggers paused, so every run starts from the same state; the
+// two sides of a comparison are taken in turns after a round that warms up.
 //
 //   admin_bench [--port N] [--password P] [--runs N] [--subscribers N]
 //
@@ -46,17 +47,7 @@ Options parse(const QStringList& args) {
 }
 
 void connectAndCreate(const Options& o) {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"));
-    db.setHostName(QStringLiteral("127.0.0.1"));
-    db.setPort(o.port);
-    db.setUserName(QStringLiteral("root"));
-    db.setPassword(o.password);
-    if (!db.open()) {
-        std::fprintf(stderr, "cannot connect: %s\n", qPrintable(db.lastError().text()));
-        std::exit(2);
-    }
-    execSql(QStringLiteral("SET NAMES utf8mb4"));
-    bench::createSchemaDatabase(db, QStringLiteral("kavrin_bench_admin"));
+    bench::createSchemaDatabase(bench::openServer(o.port, o.password), QStringLiteral("kavrin_bench_admin"));
 }
 
 QString sequenceColumns(const QString& pattern, int from, int to) {
@@ -103,16 +94,31 @@ void dropTriggers() {
 
 void createTriggers() { audit::upgrade([](const QString& sql) { return execSql(sql); }); }
 
-double bestMs(int runs, const std::function<void()>& prepare, const std::function<void()>& work) {
-    double best = 1e300;
-    for (int r = 0; r < runs; ++r) {
+double timedMs(const std::function<void()>& work) {
+    QElapsedTimer t;
+    t.start();
+    work();
+    return t.nsecsElapsed() / 1e6;
+}
+
+// The best of `runs` runs of each of two ways, taken in turns so that neither profits from a warmer cache.
+// `prepare` puts the state back before each run; `setA` and `setB` switch between the two ways.
+std::pair<double, double> bestOfPairs(int runs, const std::function<void()>& prepare, const std::function<void()>& setA,
+                                      const std::function<void()>& a, const std::function<void()>& setB,
+                                      const std::function<void()>& b) {
+    double bestA = 1e300, bestB = 1e300;
+    for (int r = 0; r <= runs; ++r) {  // the first round warms up and is not counted
+        setA();
         prepare();
-        QElapsedTimer t;
-        t.start();
-        work();
-        best = std::min(best, t.nsecsElapsed() / 1e6);
+        const double ta = timedMs(a);
+        setB();
+        prepare();
+        const double tb = timedMs(b);
+        if (r == 0) continue;
+        bestA = std::min(bestA, ta);
+        bestB = std::min(bestB, tb);
     }
-    return best;
+    return {bestA, bestB};
 }
 
 Settings daily() {
@@ -145,32 +151,26 @@ int main(int argc, char** argv) {
     generate(o.subscribers);
     std::printf("%d subscribers, best of %d runs\n", o.subscribers, o.runs);
 
-    const double real = bestMs(o.runs, restore, [] { chargeRun(false); });
-    const double dry = bestMs(o.runs, restore, [] { chargeRun(true); });
+    const auto nothing = [] {};
+    const auto charge = [] { chargeRun(false); };
+    const auto [dry, real] = bestOfPairs(o.runs, restore, nothing, [] { chargeRun(true); }, nothing, charge);
     report("charge --dry-run", dry, "real charging run", real);
 
-    dropTriggers();
-    const double passBare = bestMs(o.runs, restore, [] { chargeRun(false); });
-    createTriggers();
-    report("charging run with the audit trail", real, "without triggers", passBare);
+    const auto [audited, bare] = bestOfPairs(o.runs, restore, createTriggers, charge, dropTriggers, charge);
+    report("charging run with the audit trail", audited, "without triggers", bare);
 
     Datasets& ds = Datasets::shared();
     ds.abons.open();
     SubscriberRegister& reg = SubscriberRegister::shared();
-    const auto nothing = [] {};
-    const double reload = bestMs(o.runs, nothing, [&] { reg.N6Click(); });
-    dropTriggers();
-    const double reloadBare = bestMs(o.runs, nothing, [&] { reg.N6Click(); });
-    createTriggers();
-    report("reload with the audit trail", reload, "without triggers", reloadBare);
+    const auto reload = [&] { reg.N6Click(); };
+    const auto [reloadAudited, reloadBare] = bestOfPairs(o.runs, nothing, createTriggers, reload, dropTriggers, reload);
+    report("reload with the audit trail", reloadAudited, "without triggers", reloadBare);
 
-    // A register edit touches the triggers for every row: an import-sized update of 20,000 balances.
+    // An edit of every row (as a large import makes) pays for its trail in full: one audit row per change.
     const auto update = [] { execSql(QStringLiteral("update abons set money=money+1")); };
-    const double edit = bestMs(o.runs, nothing, update);
-    dropTriggers();
-    const double editBare = bestMs(o.runs, nothing, update);
-    createTriggers();
+    const auto [edit, editBare] = bestOfPairs(o.runs, nothing, createTriggers, update, dropTriggers, update);
     report("update of every balance, audited", edit, "without triggers", editBare);
+    createTriggers();
     ds.closeAll();
     return 0;
 }

@@ -18,7 +18,7 @@
 #include "operations/SlotFileCheck.h"
 #include "register/SubscriberRegister.h"
 #include "startup/DatabaseConnection.h"
-#include "startup/SchemaUpgrade.h"
+#include "startup/DatabaseStartup.h"
 #include "startup/ServerAddressFile.h"
 
 #include <QDir>
@@ -58,11 +58,7 @@ int connect(const AdminOptions& o) {
     c.setPort(o.port.value_or(login.port.value_or(DatabaseConnection::kMySqlPort)));
     c.setLogin(login.user, login.password);
     try {
-        c.open();
-        const SchemaUpgradeResult upgrade = upgradeSchema();
-        Datasets& data = Datasets::shared();
-        data.scratch.setCommandText(upgrade.scratchText);
-        data.openAll();
+        connectAndOpenDatasets(c);
     } catch (const DatabaseError& e) {
         printError(QStringLiteral("Ошибка подключения к серверу MySQL %1:%2: %3").arg(c.hostName()).arg(c.port()).arg(e.text()));
         return kFailed;

@@ -53,18 +53,22 @@ const std::vector<AuditedTable>& auditedTables() {
 }
 
 QString triggerBody(const AuditedTable& table, const QString& event, const QStringList& columns) {
-    const QString off = QStringLiteral("@kavrin_audit_off IS NULL");
     const QString head = QStringLiteral("INSERT INTO audit (account, table_name, row_key, action, old_values, new_values) "
-                                        "SELECT USER(), '%1', %2.%3, '%4', ")
+                                        "VALUES (USER(), '%1', %2.%3, '%4', ")
                              .arg(table.name, event == QLatin1String("delete") ? QStringLiteral("OLD") : QStringLiteral("NEW"),
                                   quoted(table.key), event.toUpper());
+    QString insert;
     if (event == QLatin1String("insert"))
-        return head + QStringLiteral("NULL, ") + allValues(QStringLiteral("NEW"), columns) + QStringLiteral(" FROM DUAL WHERE ") + off;
-    if (event == QLatin1String("delete"))
-        return head + allValues(QStringLiteral("OLD"), columns) + QStringLiteral(", NULL FROM DUAL WHERE ") + off;
-    return head + changedValues(QStringLiteral("OLD"), columns) + QStringLiteral(", ") +
-           changedValues(QStringLiteral("NEW"), columns) + QStringLiteral(" FROM DUAL WHERE ") + off +
-           QStringLiteral(" AND ") + anyChanged(columns);
+        insert = head + QStringLiteral("NULL, ") + allValues(QStringLiteral("NEW"), columns) + u')';
+    else if (event == QLatin1String("delete"))
+        insert = head + allValues(QStringLiteral("OLD"), columns) + QStringLiteral(", NULL)");
+    else
+        insert = QStringLiteral("IF ") + anyChanged(columns) + QStringLiteral(" THEN ") + head +
+                 changedValues(QStringLiteral("OLD"), columns) + QStringLiteral(", ") +
+                 changedValues(QStringLiteral("NEW"), columns) + QStringLiteral("); END IF");
+    // The pause is tested alone and first: the server prepares a condition afresh for every row, so a paused
+    // trigger must not carry the comparison of every column with it.
+    return QStringLiteral("IF @kavrin_audit_off IS NULL THEN ") + insert + QStringLiteral("; END IF");
 }
 
 QString createTrigger(const AuditedTable& table, const QString& event, const QStringList& columns) {

@@ -7,7 +7,6 @@
 // layout), TForm1Menu.cpp (menu handlers of the other areas).
 #include "billing/Backup.h"
 #include "data/Datasets.h"
-#include "register/SubscriberRegister.h"
 #include "startup/DatabaseConnection.h"
 #include "startup/ResizeFile.h"
 
@@ -31,6 +30,7 @@ namespace kavrin {
 
 class DataSetModel;
 class FilterProxyModel;
+struct ReloadProgress;
 class TForm2;
 class TForm3;
 class TForm4;
