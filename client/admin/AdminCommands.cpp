@@ -135,19 +135,19 @@ int charge(const AdminOptions& o) {
                 return kFailed;
             }
         }
-        printOut(QStringLiteral("Пробное списание (ничего не записано): проходов %1, абонентов %2, было бы списано %3, "
-                                "были бы отключены %4.")
+        printOut(QStringLiteral("Пробное списание (ничего не записано): проходов %1, абонентов %2, было бы списано %3 %4, "
+                                "были бы отключены %5.")
                      .arg(dry.passCount())
                      .arg(lines.size())
-                     .arg(money_text(total))
+                     .arg(money_text(total), Settings::current().currencyName())
                      .arg(off));
         return kOk;
     }
     QSqlQuery q = execSql(kRunTotals);
     q.next();
-    printOut(QStringLiteral("Списание выполнено: начислений %1, списано %2, отключены %3.")
+    printOut(QStringLiteral("Списание выполнено: начислений %1, списано %2 %3, отключены %4.")
                  .arg(q.value(0).toInt())
-                 .arg(money_text(-q.value(1).toLongLong()))
+                 .arg(money_text(-q.value(1).toLongLong()), Settings::current().currencyName())
                  .arg(q.value(2).toInt()));
     return kOk;
 }

@@ -40,7 +40,7 @@ AuditJournalForm::AuditJournalForm(QWidget* parent) : QDialog(parent), journal(a
     setObjectName(QStringLiteral("AuditJournalForm"));
     setWindowTitle(QStringLiteral("Журнал изменений"));
     setModal(true);
-    resize(1000, 520);
+    resize(1140, 520);
     journal.addCalculatedField(QStringLiteral("table_text"), [](const ClientDataSet& d, int row) {
         return QVariant(audit::tableTitle(d.value(row, d.fieldIndex(QStringLiteral("table_name"))).toString()));
     });
