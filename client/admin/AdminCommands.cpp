@@ -66,6 +66,13 @@ int connect(const AdminOptions& o) {
     return kOk;
 }
 
+// The backup of the open connection, its task shown on the terminal.
+Backup::Outcome backupShown(ConsoleProgress& progress) {
+    Backup b(DumpLogin::fromConnection());
+    b.showTask = [&progress](const QString& text) { progress.task(text); };
+    return b.Button10Click();
+}
+
 void wireProgress(ChargingRun& run, ConsoleProgress& progress) {
     run.showTask = [&progress](const QString& text) { progress.task(text); };
     run.showBar = [&progress](int maximum) { progress.start(maximum); };
@@ -79,11 +86,7 @@ int charge(const AdminOptions& o) {
     wireProgress(run, progress);
     SubscriberRegister& reg = SubscriberRegister::shared();
     wireToRegister(run, reg, progress.reloadProgress());
-    run.backup = [&progress] {
-        Backup b(DumpLogin::fromConnection());
-        b.showTask = [&progress](const QString& text) { progress.task(text); };
-        return b.Button10Click();
-    };
+    run.backup = [&progress] { return backupShown(progress); };
     DryRunCharge dry;
     if (o.dryRun) dry.attach(run);
 
@@ -111,7 +114,8 @@ int charge(const AdminOptions& o) {
     }
     switch (result.value_or(ChargingRun::Result::Failed)) {
     case ChargingRun::Result::NothingToDo:
-        printOut(QStringLiteral("Списание не требуется: за текущий период средства уже списаны."));
+        printOut(QStringLiteral("Списание сейчас не требуется: за текущий период средства уже списаны (или в настройках "
+                                "выбрано «Никогда»)."));
         return kOk;
     case ChargingRun::Result::Stopped: return kChargeStopped;
     case ChargingRun::Result::Busy: return kChargeBusy;
@@ -176,9 +180,7 @@ int import(const AdminOptions& o, ConsoleDialogs& dialogs) {
 
 int backup() {
     ConsoleProgress progress;
-    Backup b(DumpLogin::fromConnection());
-    b.showTask = [&progress](const QString& text) { progress.task(text); };
-    const Backup::Outcome outcome = b.Button10Click();
+    const Backup::Outcome outcome = backupShown(progress);
     progress.finish();
     if (outcome != Backup::Archived && outcome != Backup::Unpacked) {
         printError(QStringLiteral("Ошибка! Резервная копия базы не создана."));

@@ -3,6 +3,7 @@
 // command line or from a file others can read.
 #include "AdminFixture.h"
 
+#include <QDir>
 #include <QRegularExpression>
 #include <QSqlRecord>
 #include <map>
@@ -138,6 +139,16 @@ TEST_F(AdminTest, LoginNeverFromTheCommandLineNorFromAFileOthersCanRead) {
     EXPECT_EQ(r.exitCode, admin::kOk) << r.err.toStdString();
     EXPECT_EQ(r.out, QStringLiteral("Перезагрузка базы выполнена: абонентов 1, заданий в очереди 1.\n"));
     EXPECT_FALSE(r.err.contains(u'\r') || r.err.contains(QStringLiteral("[#"))) << r.err.toStdString();
+}
+
+TEST_F(AdminTest, BackupLandsInTheWorkingFolder) {
+    addSubscriber({.id = 1, .money = 100});
+    const ProgramRun r = runProgram(dir_.path(), {QStringLiteral("--login-file"), loginFile_, QStringLiteral("backup")});
+    ASSERT_EQ(r.exitCode, admin::kOk) << r.err.toStdString();
+    const QFileInfoList made = QDir(dir_.filePath(QStringLiteral("db_backUP"))).entryInfoList(QDir::Files);
+    ASSERT_EQ(made.size(), 1);
+    EXPECT_GT(made.first().size(), 0);
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("Резервная копия базы сохранена"))) << r.out.toStdString();
 }
 
 }  // namespace
