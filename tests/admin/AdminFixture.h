@@ -73,22 +73,25 @@ struct ProgramRun {
     QString err;
 };
 
-// The program itself as the scheduler starts it: Russian regional settings, output piped.
+// The program itself as the scheduler starts it (or `program` starting it): Russian regional settings, output
+// piped.
 inline void startProgram(QProcess& p, const QString& folder, const QStringList& args,
-                         QProcessEnvironment env = QProcessEnvironment::systemEnvironment()) {
+                         QProcessEnvironment env = QProcessEnvironment::systemEnvironment(),
+                         const QString& program = QStringLiteral(KAVRIN_ADMIN_PROGRAM)) {
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("ru_RU.UTF-8"));
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(folder);
-    p.start(QStringLiteral(KAVRIN_ADMIN_PROGRAM), args);
+    p.start(program, args);
 }
 inline ProgramRun finishProgram(QProcess& p) {
     EXPECT_TRUE(p.waitForFinished(180000));
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
 }
 inline ProgramRun runProgram(const QString& folder, const QStringList& args,
-                             QProcessEnvironment env = QProcessEnvironment::systemEnvironment()) {
+                             QProcessEnvironment env = QProcessEnvironment::systemEnvironment(),
+                             const QString& program = QStringLiteral(KAVRIN_ADMIN_PROGRAM)) {
     QProcess p;
-    startProgram(p, folder, args, env);
+    startProgram(p, folder, args, env, program);
     return finishProgram(p);
 }
 #endif

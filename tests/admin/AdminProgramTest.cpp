@@ -141,6 +141,17 @@ TEST_F(AdminTest, LoginNeverFromTheCommandLineNorFromAFileOthersCanRead) {
     EXPECT_FALSE(r.err.contains(u'\r') || r.err.contains(QStringLiteral("[#"))) << r.err.toStdString();
 }
 
+TEST_F(AdminTest, ProgressBarOnATerminal) {
+    for (int id = 1; id <= 30; ++id) addSubscriber({.id = id, .money = 100});
+    // script(1) gives the program a pseudo-terminal and copies what it shows there.
+    const QString command = QStringLiteral("%1 --login-file %2 reload").arg(QStringLiteral(KAVRIN_ADMIN_PROGRAM), loginFile_);
+    const ProgramRun r = runProgram(dir_.path(), {QStringLiteral("-qec"), command, QStringLiteral("/dev/null")},
+                                    QProcessEnvironment::systemEnvironment(), QStringLiteral("script"));
+    ASSERT_EQ(r.exitCode, admin::kOk) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Задача: Перезагрузка базы"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("[") + QString(40, u'#') + QStringLiteral("] 30/30"))) << r.out.toStdString();
+}
+
 TEST_F(AdminTest, BackupLandsInTheWorkingFolder) {
     addSubscriber({.id = 1, .money = 100});
     const ProgramRun r = runProgram(dir_.path(), {QStringLiteral("--login-file"), loginFile_, QStringLiteral("backup")});
