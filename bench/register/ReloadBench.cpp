@@ -52,17 +52,8 @@ void run(const QString& sql) {
 }
 
 void connectAndCreate(const Options& o) {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"));
-    db.setHostName(QStringLiteral("127.0.0.1"));
-    db.setPort(o.port);
-    db.setUserName(QStringLiteral("root"));
-    db.setPassword(o.password);
-    if (!db.open()) {
-        std::fprintf(stderr, "cannot connect: %s\n", qPrintable(db.lastError().text()));
-        std::exit(2);
-    }
-    run(QStringLiteral("SET NAMES utf8mb4"));
-    kavrin::bench::createSchemaDatabase(db, QStringLiteral("kavrin_bench_register"));
+    kavrin::bench::createSchemaDatabase(kavrin::bench::openServer(o.port, o.password),
+                                        QStringLiteral("kavrin_bench_register"));
 }
 
 QString wordColumns() {

@@ -16,6 +16,21 @@ static void run(QSqlQuery& q, const QString& sql) {
     }
 }
 
+QSqlDatabase openServer(int port, const QString& password) {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"));
+    db.setHostName(QStringLiteral("127.0.0.1"));
+    db.setPort(port);
+    db.setUserName(QStringLiteral("root"));
+    db.setPassword(password);
+    if (!db.open()) {
+        std::fprintf(stderr, "cannot connect: %s\n", qPrintable(db.lastError().text()));
+        std::exit(2);
+    }
+    QSqlQuery q(db);
+    run(q, QStringLiteral("SET NAMES utf8mb4"));
+    return db;
+}
+
 void createSchemaDatabase(QSqlDatabase db, const QString& name) {
     QSqlQuery q(db);
     run(q, QStringLiteral("DROP DATABASE IF EXISTS %1").arg(name));
@@ -27,11 +42,18 @@ void createSchemaDatabase(QSqlDatabase db, const QString& name) {
         std::exit(2);
     }
     QString statement;
+    QString delimiter = QStringLiteral(";");
     for (const QString& line : QString::fromUtf8(schema.readAll()).split(QLatin1Char('\n'))) {
         if (statement.isEmpty() && (line.trimmed().isEmpty() || line.trimmed().startsWith(QLatin1String("--"))))
             continue;
+        // "DELIMITER $$" as the database client knows it: the triggers' bodies hold ";" of their own.
+        if (statement.isEmpty() && line.trimmed().startsWith(QLatin1String("DELIMITER "))) {
+            delimiter = line.trimmed().mid(10).trimmed();
+            continue;
+        }
         statement += line + QLatin1Char('\n');
-        if (line.trimmed().endsWith(QLatin1Char(';'))) {
+        if (line.trimmed().endsWith(delimiter)) {
+            statement = statement.trimmed().chopped(delimiter.size());
             run(q, statement);
             statement.clear();
         }

@@ -21,6 +21,9 @@ inline const QString selectLastMark = QStringLiteral("select id, date from spisa
 inline const QString selectLastMarkId = QStringLiteral("select max(id) from spisanie");
 inline const QString insertMark = QStringLiteral("INSERT INTO spisanie (id, date, time) VALUES (?, ?, ?)");
 inline const QString truncateReport = QStringLiteral("TRUNCATE table tmp_ot4et");
+// Held for the whole charging run, so that two programs never charge the same database at the same time.
+inline const QString takeChargingLock = QStringLiteral("select GET_LOCK(CONCAT(DATABASE(), '.charging'), 0)");
+inline const QString releaseChargingLock = QStringLiteral("select RELEASE_LOCK(CONCAT(DATABASE(), '.charging'))");
 
 // The money operation.
 inline const QString selectBalanceForUpdate = QStringLiteral("select money, `lock` from abons where Id=? FOR UPDATE");

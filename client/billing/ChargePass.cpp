@@ -1,5 +1,6 @@
 #include "billing/ChargePass.h"
 
+#include "audit/ChargeAudit.h"
 #include "billing/BillingSql.h"
 #include "common/Clock.h"
 #include "data/Sql.h"
@@ -47,26 +48,31 @@ PackageCatalogue readPackageTerms() {
     return packages;
 }
 
+void forEachSwitchedOnSubscriber(const std::function<void(const ChargeSubject&)>& visit) {
+    QSqlQuery q = execSql(billing_sql::selectSwitchedOnSubscribers());
+    ChargeSubject subject;
+    while (q.next()) {
+        subject.id = static_cast<qint32>(number(q, 0));
+        subject.money = number(q, 1);
+        subject.feeFlag = number(q, 2);
+        subject.fee = number(q, 3);
+        subject.packagePriority = number(q, 4);
+        subject.packageId = number(q, 5);
+        readWords(q, 6, subject.words);
+        visit(subject);
+    }
+}
+
 int ChargePass::run(const PassMark& mark) {
     Transaction transaction;
+    audit::ChargeAudit audit;
     const ChargeCatalogue catalogue = zapolnit_matr_64x16_kanals();
     const PackageCatalogue packages = readPackageTerms();
 
     std::vector<Charge> charges;
-    {
-        QSqlQuery q = execSql(billing_sql::selectSwitchedOnSubscribers());
-        ChargeSubject subject;
-        while (q.next()) {
-            subject.id = static_cast<qint32>(number(q, 0));
-            subject.money = number(q, 1);
-            subject.feeFlag = number(q, 2);
-            subject.fee = number(q, 3);
-            subject.packagePriority = number(q, 4);
-            subject.packageId = number(q, 5);
-            readWords(q, 6, subject.words);
-            charges.push_back(snyat_dengi_abona(subject, packages, catalogue, coef, useAutoNull));
-        }
-    }
+    forEachSwitchedOnSubscriber([&](const ChargeSubject& subject) {
+        charges.push_back(snyat_dengi_abona(subject, packages, catalogue, coef, useAutoNull));
+    });
     const int total = static_cast<int>(charges.size());
     if (started) started(total);
 
@@ -79,6 +85,13 @@ int ChargePass::run(const PassMark& mark) {
     }
     execSql(billing_sql::dropChargeBatch);
 
+    qint64 sum = 0;
+    int switchedOff = 0;
+    for (const Charge& c : charges) {
+        sum += c.summa;
+        switchedOff += c.switchOff() ? 1 : 0;
+    }
+    audit.record(mark.id, mark.date, coef, total, sum, switchedOff);
     execSql(billing_sql::insertMark, {mark.id, mark.date, Clock::current().now().time()});
     transaction.commit();
     return total;

@@ -14,6 +14,8 @@ namespace kavrin {
 // taken from its first one; an empty price counts as 0 and an empty scrambled flag as free.
 ChargeCatalogue zapolnit_matr_64x16_kanals();
 PackageCatalogue readPackageTerms();
+// Reads the switched-on subscribers (locking their rows inside a transaction) in the order a pass charges them.
+void forEachSwitchedOnSubscriber(const std::function<void(const ChargeSubject&)>& visit);
 
 struct PassMark {
     int id = 0;       // the new `spisanie` id

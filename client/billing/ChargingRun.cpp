@@ -3,6 +3,7 @@
 #include "billing/BillingError.h"
 #include "billing/BillingSql.h"
 #include "billing/ChargePass.h"
+#include "billing/ChargingLock.h"
 #include "billing/ChargingMarks.h"
 #include "common/Clock.h"
 #include "common/Dialogs.h"
@@ -31,6 +32,12 @@ QString errorText(const std::exception& e) {
 
 ChargingRun::Result ChargingRun::Button9Click(const Settings& settings) {
     try {
+        const ChargingLock lock;
+        if (!lock.held()) {
+            showMessage(QStringLiteral("Списание средств уже выполняется на другом рабочем месте. Повторное списание не "
+                                       "производится."));
+            return Result::Busy;
+        }
         return run(settings);
     } catch (const DatabaseError& e) {
         if (hideProgress) hideProgress();
@@ -95,7 +102,7 @@ ChargingRun::Result ChargingRun::run(const Settings& settings) {
     }
 
     // Preparation.
-    if (settings.useAutoBackup) {
+    if (settings.useAutoBackup && !dryRun) {
         const Backup::Outcome outcome = backup ? backup() : Backup(DumpLogin::fromConnection()).Button10Click();
         if (outcome == Backup::Failed) {
             showMessage(QStringLiteral("Операция по списанию прервана: резервная копия базы не создана. Средства не "
@@ -103,8 +110,10 @@ ChargingRun::Result ChargingRun::run(const Settings& settings) {
             return Result::Stopped;
         }
     }
-    execSql(billing_sql::truncateReport);
-    if (reportEmptied) reportEmptied();
+    if (!dryRun) {
+        execSql(billing_sql::truncateReport);
+        if (reportEmptied) reportEmptied();
+    }
     qint64 coef = 1;
     if (settings.automaticChargingOn() && settings.useCoef) coef = last.daysTo(today);
     if (interval == 2) coef = monthsBetween(last, today);
@@ -132,7 +141,8 @@ ChargingRun::Result ChargingRun::run(const Settings& settings) {
                 if (setBar) setBar(done);
                 if (chunkWritten) chunkWritten(done);
             };
-            pass.run(PassMark{lastId + 1, next});
+            if (runPass) runPass(pass, PassMark{lastId + 1, next});
+            else pass.run(PassMark{lastId + 1, next});
             ++passesDone;
             last = next;
             ++lastId;
@@ -151,9 +161,10 @@ ChargingRun::Result ChargingRun::run(const Settings& settings) {
                                    "списаны по %3 включительно. Изменения прерванного прохода отменены: за "
                                    "следующие дни ничего не списано.\n")
                         .arg(passesDone).arg(planned).arg(dateText(last)) + errorText(e));
-        reloadCharged();
+        if (!dryRun) reloadCharged();
         return Result::Failed;
     }
+    if (dryRun) return Result::Charged;
 
     if (!reloadCharged()) return Result::Failed;
     task(QStringLiteral("Задача: Списание средств на ") + dateText(last.addDays(1)) + QStringLiteral(" выполнено."));

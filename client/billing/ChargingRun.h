@@ -3,6 +3,7 @@
 // against a wrong clock, the optional backup, one pass per charged period (see ChargePass), and the reload
 // that carries the new balances and switched-off subscribers to the head-end.
 #include "billing/Backup.h"
+#include "billing/ChargePass.h"
 #include "billing/Settings.h"
 
 #include <QDate>
@@ -18,6 +19,7 @@ public:
         Charged,
         Failed,       // a pass failed and was undone (the passes before it stay, and the reload still runs
                       // for them), or the reload failed; a message said so
+        Busy,         // another program is charging right now; a message said so
     };
 
     // The main window's progress line (Label1 and Gauge1) and the screens' datasets; all optional.
@@ -33,6 +35,11 @@ public:
     // Called after each written chunk of a pass, with the count charged so far (tests inject failures here).
     std::function<void(int done)> chunkWritten;
     int chunkSize = 1000;
+    // A dry run follows the same rules and asks the same questions but writes nothing: no backup, no emptied
+    // report, no reload; each pass goes to runPass, which must be set.
+    bool dryRun = false;
+    // Carries out one pass (by default ChargePass::run).
+    std::function<void(ChargePass& pass, const PassMark& mark)> runPass;
 
     // Passes committed by the last run (each charged one period and wrote its mark).
     int passesDone = 0;

@@ -95,6 +95,28 @@ ExportLayout journalLayout(const GridRows& rows, const QString& caption, bool wi
     return l;
 }
 
+ExportLayout auditLayout(const GridRows& rows, const QString& caption) {
+    ExportLayout l;
+    l.sheetName = caption;
+    l.title = caption;
+    l.headerRow = 2;
+    l.rowCount = rows.count;
+    l.columns = {
+        {QStringLiteral("Номер"), 10, field(rows, QStringLiteral("id"))},
+        {QStringLiteral("Когда"), 17, [rows](int r) {
+             const QVariant v = rows.value(r, QStringLiteral("changed_at"));
+             return v.isNull() ? QVariant() : QVariant(journalDateTimeText(v.toDateTime()));
+         }},
+        {QStringLiteral("Кто"), 20, field(rows, QStringLiteral("account"))},
+        {QStringLiteral("Таблица"), 14, field(rows, QStringLiteral("table_text"))},
+        {QStringLiteral("Запись"), 10, field(rows, QStringLiteral("row_key"))},
+        {QStringLiteral("Действие"), 16, field(rows, QStringLiteral("action_text"))},
+        {QStringLiteral("Было"), 60, field(rows, QStringLiteral("old_values"))},
+        {QStringLiteral("Стало"), 60, field(rows, QStringLiteral("new_values"))},
+    };
+    return l;
+}
+
 ExportLayout lastRunLayout(const GridRows& rows) {
     ExportLayout l;
     l.sheetName = QStringLiteral("Отчёт по списанию средств");

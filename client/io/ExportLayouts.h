@@ -22,6 +22,8 @@ ExportLayout subscriberListLayout(const GridRows& rows, const LookupTexts& stree
 ExportLayout journalLayout(const GridRows& rows, const QString& caption, bool withIdColumn,
                            const LookupTexts& operationNames);
 ExportLayout lastRunLayout(const GridRows& rows);
+// The journal of changes (the audit trail) as its window shows it.
+ExportLayout auditLayout(const GridRows& rows, const QString& caption);
 
 // A journal date and time as the journal shows it: the system's short date and the time with seconds.
 QString journalDateTimeText(const QDateTime& at);

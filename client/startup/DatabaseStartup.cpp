@@ -11,15 +11,19 @@
 
 namespace kavrin {
 
+void connectAndOpenDatasets(DatabaseConnection& connection) {
+    connection.open();
+    const SchemaUpgradeResult upgrade = upgradeSchema();
+    Datasets& data = Datasets::shared();
+    data.scratch.setCommandText(upgrade.scratchText);
+    data.openAll();
+}
+
 StartupOutcome openDatabase(DatabaseConnection& connection, const QString& folder) {
     const ServerAddress address = readServerAddress(folder, connection.hostName());
     connection.setHostName(address.host);
     try {
-        connection.open();
-        const SchemaUpgradeResult upgrade = upgradeSchema();
-        Datasets& data = Datasets::shared();
-        data.scratch.setCommandText(upgrade.scratchText);
-        data.openAll();
+        connectAndOpenDatasets(connection);
     } catch (const std::exception& e) {
         qWarning().noquote() << "start-up failed:" << QString::fromStdString(e.what());
         showMessage(kConnectionFailedMessage);

@@ -12,6 +12,10 @@ struct StartupOutcome {
     bool closeWindow = false;  // the main window must close (a failure, or a wrong address in kavrin.conf)
 };
 
+// Connects with the connection's parameters, brings the schema up to date and opens every shared dataset;
+// throws DatabaseError at the first step that fails.
+void connectAndOpenDatasets(DatabaseConnection& connection);
+
 // `folder` holds kavrin.conf. Any failure is shown as the connection failure message.
 StartupOutcome openDatabase(DatabaseConnection& connection, const QString& folder);
 

@@ -1,5 +1,6 @@
 #include "startup/SchemaUpgrade.h"
 
+#include "audit/AuditSchema.h"
 #include "data/Sql.h"
 
 namespace kavrin {
@@ -51,6 +52,7 @@ SchemaUpgradeResult upgradeSchema() {
         run(column.addition);
         result.scratchText = kAfterAddition;
     }
+    audit::upgrade(run);
     return result;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Brings the schema of an older installation up to date on every connection: widens the channel and package
-// names, and adds the columns later versions of the client rely on when a probe finds them missing.
+// names, adds the columns later versions of the client rely on when a probe finds them missing, and sets up
+// the audit trail (its table and triggers).
 #include <QString>
 #include <QStringList>
 

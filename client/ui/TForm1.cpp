@@ -129,6 +129,7 @@ void TForm1::createMenu() {
     N7 = item(MainMenu1Admin, "N7", QStringLiteral("Запустить бекап"), &TForm1::N7Click);
     MySQL1 = item(MainMenu1Admin, "MySQL1", QStringLiteral("Выполнить MySQL запрос"), &TForm1::MySQL1Click);
     N12 = item(MainMenu1Admin, "N12", QStringLiteral("Другие отчёты"), &TForm1::N12Click);
+    AuditJournal1 = item(MainMenu1Admin, "AuditJournal1", QStringLiteral("Журнал изменений"), &TForm1::AuditJournal1Click);
     N9 = item(MainMenu1Admin, "N9", QStringLiteral("Настройки"), &TForm1::N9Click);
 
     N11 = bar->addAction(QStringLiteral("Версия"));

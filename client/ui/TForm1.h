@@ -30,6 +30,7 @@ namespace kavrin {
 
 class DataSetModel;
 class FilterProxyModel;
+struct ReloadProgress;
 class TForm2;
 class TForm3;
 class TForm4;
@@ -140,6 +141,7 @@ public:
     QAction* N7 = nullptr;
     QAction* MySQL1 = nullptr;
     QAction* N12 = nullptr;
+    QAction* AuditJournal1 = nullptr;  // the journal of changes (audit trail)
     QAction* N9 = nullptr;
     QAction* N11 = nullptr;
 
@@ -186,6 +188,7 @@ public slots:
     void N7Click();
     void MySQL1Click();
     void N12Click();
+    void AuditJournal1Click();
     void N9Click();
     void N11Click();
 
@@ -204,6 +207,7 @@ private:
     void createBillingControls();
     void createIoControls();
     Backup::Outcome backup();
+    ReloadProgress reloadProgress();  // the reload shown on Label1 and Gauge1
     void restoreLayout();
     void saveLayout();
 

@@ -7,6 +7,7 @@
 #include "common/Dialogs.h"
 #include "data/Sql.h"
 #include "io/JournalQueries.h"
+#include "operations/RegisterCharging.h"
 #include "register/SubscriberRegister.h"
 #include "ui/TForm1.h"
 #include "ui/TForm10.h"
@@ -89,20 +90,8 @@ void TForm1::Button9Click() {
         Label1->hide();
     };
     run.backup = [this] { return backup(); };
-    run.reportEmptied = [] { Datasets::shared().lastRun.refreshIfOpen(); };
-    run.passDone = [this] { ClientDataSet1.refreshIfOpen(); };
-    run.marksChanged = [this] {
-        ClientDataSet6.refreshIfOpen();
-        ClientDataSet5.refreshIfOpen();
-    };
-    run.reload = [this] { N6Click(); };
-    try {
-        ClientDataSet1.postIfEditing();
-    } catch (const DatabaseError& e) {
-        showMessage(e.text());
-        return;
-    }
-    run.Button9Click(Settings::current());
+    wireToRegister(run, SubscriberRegister::shared(), reloadProgress());
+    runOverRegister(run, SubscriberRegister::shared());
 }
 
 Backup::Outcome TForm1::backup() {

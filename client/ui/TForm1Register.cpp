@@ -124,8 +124,7 @@ void TForm1::Button3Click() { SubscriberRegister::shared().Button3Click(); }
 
 void TForm1::Button2Click() { SubscriberRegister::shared().Button2Click(); }
 
-void TForm1::N6Click() {
-    ClientDataSet1.postIfEditing();
+ReloadProgress TForm1::reloadProgress() {
     ReloadProgress progress;
     progress.started = [this](int total) {
         Label1->setText(QStringLiteral("Задача: Перезагрузка базы"));
@@ -143,7 +142,12 @@ void TForm1::N6Click() {
         Gauge1->hide();
         Label1->hide();
     };
-    SubscriberRegister::shared().N6Click(progress);
+    return progress;
+}
+
+void TForm1::N6Click() {
+    ClientDataSet1.postIfEditing();
+    SubscriberRegister::shared().N6Click(reloadProgress());
 }
 
 }  // namespace kavrin

@@ -53,7 +53,9 @@ TEST_F(SchemaUpgradeTest, LegacyDatabaseGainsTheColumnsInPlaceAndKeepsItsRows) {
     EXPECT_EQ(scalar("select char_length(kan_15) from kanals").toInt(), 40);
 
     // Each addition follows its probe, in the fixed order; the scratch query is left with a probe of config.
-    ASSERT_EQ(result.executed.size(), 17 + 8);
+    // Then the audit trail: its table and one trigger per audited table and event.
+    ASSERT_EQ(result.executed.size(), 17 + 8 + 1 + 21);
+    EXPECT_EQ(result.executed.mid(26).filter(QStringLiteral("CREATE OR REPLACE TRIGGER `audit_")).size(), 21);
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(result.executed[17 + 2 * i], probes()[i]);
         EXPECT_TRUE(result.executed[18 + 2 * i].contains("ADD COLUMN")) << result.executed[18 + 2 * i].toStdString();
@@ -61,19 +63,20 @@ TEST_F(SchemaUpgradeTest, LegacyDatabaseGainsTheColumnsInPlaceAndKeepsItsRows) {
     EXPECT_EQ(result.scratchText, "describe config use_auto_backup");
 }
 
-TEST_F(SchemaUpgradeTest, UpToDateDatabaseGetsOnlyTheWideningsAndTheProbes) {
+TEST_F(SchemaUpgradeTest, UpToDateDatabaseGetsOnlyTheWideningsTheProbesAndTheAuditTableCheck) {
     const QString before = scalar("select group_concat(COLUMN_NAME order by TABLE_NAME, ORDINAL_POSITION) "
                                   "from information_schema.COLUMNS where TABLE_SCHEMA='kavrin'").toString();
     const SchemaUpgradeResult result = upgradeSchema();
 
-    ASSERT_EQ(result.executed.size(), 21);
+    ASSERT_EQ(result.executed.size(), 22);
     for (int i = 0; i < 16; ++i) {
         EXPECT_EQ(result.executed[i],
                   QStringLiteral("ALTER TABLE `kavrin`.`kanals` MODIFY COLUMN `kan_%1` CHAR(40) NOT NULL DEFAULT \"-\";")
                       .arg(i));
     }
     EXPECT_EQ(result.executed[16], "ALTER TABLE `kavrin`.`pakets` MODIFY COLUMN `Name_Paket` CHAR(40) NOT NULL;");
-    EXPECT_EQ(result.executed.mid(17), probes());
+    EXPECT_EQ(result.executed.mid(17, 4), probes());
+    EXPECT_TRUE(result.executed[21].startsWith(QStringLiteral("CREATE TABLE IF NOT EXISTS `audit`")));
     EXPECT_EQ(result.scratchText, "describe config billing_interval");
     EXPECT_EQ(scalar("select group_concat(COLUMN_NAME order by TABLE_NAME, ORDINAL_POSITION) "
                      "from information_schema.COLUMNS where TABLE_SCHEMA='kavrin'").toString(),

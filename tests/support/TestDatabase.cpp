@@ -44,11 +44,18 @@ void runSqlFile(QSqlDatabase db, const QString& path) {
     }
     QString statement;
     const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+    QString delimiter = QStringLiteral(";");
     for (const QString& line : lines) {
         if (statement.isEmpty() && (line.trimmed().isEmpty() || line.trimmed().startsWith(QLatin1String("--"))))
             continue;
+        // "DELIMITER $$" as the database client knows it: the triggers' bodies hold ";" of their own.
+        if (statement.isEmpty() && line.trimmed().startsWith(QLatin1String("DELIMITER "))) {
+            delimiter = line.trimmed().mid(10).trimmed();
+            continue;
+        }
         statement += line + QLatin1Char('\n');
-        if (line.trimmed().endsWith(QLatin1Char(';'))) {
+        if (line.trimmed().endsWith(delimiter)) {
+            statement = statement.trimmed().chopped(delimiter.size());
             exec(statement, db);
             statement.clear();
         }

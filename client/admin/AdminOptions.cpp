@@ -1,0 +1,85 @@
+#include "admin/AdminOptions.h"
+
+namespace kavrin::admin {
+
+std::optional<AdminOptions> parseOptions(const QStringList& args, QString& error) {
+    AdminOptions o;
+    QStringList words;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        auto value = [&]() -> std::optional<QString> {
+            if (i + 1 >= args.size() || args[i + 1].startsWith(QLatin1String("--"))) {
+                error = QStringLiteral("Ошибка! После %1 нужно значение.").arg(a);
+                return std::nullopt;
+            }
+            return args[++i];
+        };
+        if (a == QLatin1String("--password") || a.startsWith(QLatin1String("--password=")) || a == QLatin1String("--user") ||
+            a.startsWith(QLatin1String("--user="))) {
+            error = QStringLiteral("Ошибка! Вход в базу не принимается в командной строке: используйте --login-file ФАЙЛ "
+                                   "или переменные окружения KAVRIN_USER и KAVRIN_PASSWORD.");
+            return std::nullopt;
+        }
+        std::optional<QString> v;
+        if (a == QLatin1String("--dry-run")) o.dryRun = true;
+        else if (a == QLatin1String("--fix")) o.fix = true;
+        else if (a == QLatin1String("--yes")) o.yes = true;
+        else if (a == QLatin1String("--xlsx")) { if (!(v = value())) return std::nullopt; o.xlsx = *v; }
+        else if (a == QLatin1String("--user-bin")) { if (!(v = value())) return std::nullopt; o.userBin = *v; }
+        else if (a == QLatin1String("--login-file")) { if (!(v = value())) return std::nullopt; o.loginFile = *v; }
+        else if (a == QLatin1String("--host")) { if (!(v = value())) return std::nullopt; o.host = *v; }
+        else if (a == QLatin1String("--port")) {
+            if (!(v = value())) return std::nullopt;
+            bool ok = false;
+            const int port = v->toInt(&ok);
+            if (!ok || port <= 0 || port > 65535) {
+                error = QStringLiteral("Ошибка! Неверный порт \"%1\".").arg(*v);
+                return std::nullopt;
+            }
+            o.port = port;
+        } else if (a.startsWith(QLatin1String("--"))) {
+            error = QStringLiteral("Ошибка! Неизвестный параметр %1.").arg(a);
+            return std::nullopt;
+        } else {
+            words << a;
+        }
+    }
+    if (words.isEmpty()) {
+        error = QStringLiteral("Ошибка! Не указана команда.");
+        return std::nullopt;
+    }
+    o.command = words.takeFirst();
+    const QStringList commands{QStringLiteral("charge"), QStringLiteral("import"), QStringLiteral("backup"),
+                               QStringLiteral("reload"), QStringLiteral("verify")};
+    if (!commands.contains(o.command)) {
+        error = QStringLiteral("Ошибка! Неизвестная команда \"%1\".").arg(o.command);
+        return std::nullopt;
+    }
+    if (o.command == QLatin1String("import")) {
+        if (words.size() != 2 || !QStringList{QStringLiteral("new"), QStringLiteral("modify"), QStringLiteral("payments")}
+                                      .contains(words[0])) {
+            error = QStringLiteral("Ошибка! Укажите вид импорта (new, modify или payments) и файл.");
+            return std::nullopt;
+        }
+        o.importKind = words[0];
+        o.file = words[1];
+        words.clear();
+    }
+    if (!words.isEmpty()) {
+        error = QStringLiteral("Ошибка! Лишний аргумент \"%1\".").arg(words.first());
+        return std::nullopt;
+    }
+    if (o.command == QLatin1String("verify") && o.userBin.isEmpty()) {
+        error = QStringLiteral("Ошибка! Для сверки укажите --user-bin ФАЙЛ.");
+        return std::nullopt;
+    }
+    const bool chargeOnly = o.dryRun || o.yes || !o.xlsx.isEmpty();
+    if ((chargeOnly && o.command != QLatin1String("charge")) || (!o.xlsx.isEmpty() && !o.dryRun) ||
+        (o.fix && o.command != QLatin1String("verify")) || (!o.userBin.isEmpty() && o.command != QLatin1String("verify"))) {
+        error = QStringLiteral("Ошибка! Параметры не подходят к команде %1.").arg(o.command);
+        return std::nullopt;
+    }
+    return o;
+}
+
+}  // namespace kavrin::admin

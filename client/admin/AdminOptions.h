@@ -1,0 +1,36 @@
+#pragma once
+// The command line of kavrin-admin.
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace kavrin::admin {
+
+struct AdminOptions {
+    QString command;          // charge, import, backup, reload, verify
+    QString importKind;       // new, modify, payments
+    QString file;             // the import file
+    bool dryRun = false;
+    QString xlsx;
+    QString userBin;
+    bool fix = false;
+    bool yes = false;         // answer Yes to the charging run's confirmation
+    QString loginFile;
+    QString host;
+    std::optional<int> port;
+};
+
+// Parses the arguments after the program name; on a mistake returns nullopt and sets `error`.
+std::optional<AdminOptions> parseOptions(const QStringList& args, QString& error);
+
+inline const QString kUsageText = QStringLiteral(
+    "Использование: kavrin-admin [--login-file ФАЙЛ] [--host АДРЕС] [--port ПОРТ] КОМАНДА\n"
+    "  charge [--dry-run [--xlsx ФАЙЛ]] [--yes]   списание средств, как его делает таймер Kavrin\n"
+    "  import new|modify|payments ФАЙЛ            импорт новых абонентов, изменений или платежей\n"
+    "  backup                                     резервная копия базы\n"
+    "  reload                                     перезагрузка базы\n"
+    "  verify --user-bin ФАЙЛ [--fix]             сверка файла мест головной станции с базой\n"
+    "Вход в базу: файл --login-file (группа [client]: user, password, host, port; права 0600)\n"
+    "или переменные окружения KAVRIN_USER и KAVRIN_PASSWORD.");
+
+}  // namespace kavrin::admin

@@ -1,0 +1,95 @@
+#include "audit/AuditSchema.h"
+
+#include "audit/AuditSql.h"
+#include "data/Sql.h"
+
+#include <QHash>
+
+namespace kavrin::audit {
+namespace {
+
+QString quoted(const QString& column) { return u'`' + column + u'`'; }
+
+// "c=value" for every column that holds a value (a NULL leaves its column out).
+QString allValues(const QString& row, const QStringList& columns) {
+    QStringList parts;
+    for (const QString& c : columns) parts << QStringLiteral("CONCAT('%1=', %2.%3)").arg(c, row, quoted(c));
+    return QStringLiteral("CONCAT_WS('; ', ") + parts.join(QStringLiteral(", ")) + u')';
+}
+
+// "c=value" of `row` for the columns whose value the update changed.
+QString changedValues(const QString& row, const QStringList& columns) {
+    QStringList parts;
+    for (const QString& c : columns)
+        parts << QStringLiteral("IF(OLD.%1 <=> NEW.%1, NULL, CONCAT('%2=', IFNULL(%3.%1, 'NULL')))").arg(quoted(c), c, row);
+    return QStringLiteral("CONCAT_WS('; ', ") + parts.join(QStringLiteral(", ")) + u')';
+}
+
+QString anyChanged(const QStringList& columns) {
+    QStringList same;
+    for (const QString& c : columns) same << QStringLiteral("OLD.%1 <=> NEW.%1").arg(quoted(c));
+    return QStringLiteral("NOT (") + same.join(QStringLiteral(" AND ")) + u')';
+}
+
+QString triggerName(const AuditedTable& table, const QString& event) {
+    return QStringLiteral("audit_") + table.name + u'_' + event;
+}
+
+const QStringList kEvents = {QStringLiteral("insert"), QStringLiteral("update"), QStringLiteral("delete")};
+
+}  // namespace
+
+const std::vector<AuditedTable>& auditedTables() {
+    static const std::vector<AuditedTable> tables = {
+        {QStringLiteral("abons"), QStringLiteral("Id")},
+        {QStringLiteral("prihod_rashod"), QStringLiteral("nomer_operacii")},
+        {QStringLiteral("pakets"), QStringLiteral("Id")},
+        {QStringLiteral("kanals"), QStringLiteral("NStream")},
+        {QStringLiteral("street"), QStringLiteral("Id")},
+        {QStringLiteral("config"), QStringLiteral("Id")},
+        {QStringLiteral("spisanie"), QStringLiteral("id")},
+    };
+    return tables;
+}
+
+QString triggerBody(const AuditedTable& table, const QString& event, const QStringList& columns) {
+    const QString head = QStringLiteral("INSERT INTO audit (account, table_name, row_key, action, old_values, new_values) "
+                                        "VALUES (USER(), '%1', %2.%3, '%4', ")
+                             .arg(table.name, event == QLatin1String("delete") ? QStringLiteral("OLD") : QStringLiteral("NEW"),
+                                  quoted(table.key), event.toUpper());
+    QString insert;
+    if (event == QLatin1String("insert"))
+        insert = head + QStringLiteral("NULL, ") + allValues(QStringLiteral("NEW"), columns) + u')';
+    else if (event == QLatin1String("delete"))
+        insert = head + allValues(QStringLiteral("OLD"), columns) + QStringLiteral(", NULL)");
+    else
+        insert = QStringLiteral("IF ") + anyChanged(columns) + QStringLiteral(" THEN ") + head +
+                 changedValues(QStringLiteral("OLD"), columns) + QStringLiteral(", ") +
+                 changedValues(QStringLiteral("NEW"), columns) + QStringLiteral("); END IF");
+    // The pause is tested alone and first: the server prepares a condition afresh for every row, so a paused
+    // trigger must not carry the comparison of every column with it.
+    return QStringLiteral("IF @kavrin_audit_off IS NULL THEN ") + insert + QStringLiteral("; END IF");
+}
+
+QString createTrigger(const AuditedTable& table, const QString& event, const QStringList& columns) {
+    return QStringLiteral("CREATE OR REPLACE TRIGGER `%1` AFTER %2 ON `%3` FOR EACH ROW ")
+               .arg(triggerName(table, event), event.toUpper(), table.name) +
+           triggerBody(table, event, columns);
+}
+
+void upgrade(const std::function<QSqlQuery(const QString&)>& run) {
+    run(audit_sql::createTable);
+    QHash<QString, QString> existing;
+    for (QSqlQuery q = execSql(audit_sql::selectTriggers); q.next();) existing.insert(q.value(0).toString(), q.value(1).toString());
+    for (const AuditedTable& table : auditedTables()) {
+        QStringList columns;
+        for (QSqlQuery q = execSql(audit_sql::selectColumns, {table.name}); q.next();) columns << q.value(0).toString();
+        if (columns.isEmpty()) continue;
+        for (const QString& event : kEvents) {
+            if (existing.value(triggerName(table, event)) == triggerBody(table, event, columns)) continue;
+            run(createTrigger(table, event, columns));
+        }
+    }
+}
+
+}  // namespace kavrin::audit

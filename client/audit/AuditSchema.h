@@ -1,0 +1,30 @@
+#pragma once
+// The audit trail in the database: the `audit` table and one trigger per audited table and event, named
+// audit_<table>_<event>. The triggers are made from the tables' columns as they stand, so that an older
+// installation whose tables differ gets triggers that fit it; sql/schema.sql holds the same texts.
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+namespace kavrin::audit {
+
+// The audited tables and the column that names a row of each.
+struct AuditedTable {
+    QString name;
+    QString key;
+};
+const std::vector<AuditedTable>& auditedTables();
+
+// The statement a trigger runs for each row (what follows FOR EACH ROW), from the table's columns.
+// `event` is "insert", "update" or "delete".
+QString triggerBody(const AuditedTable& table, const QString& event, const QStringList& columns);
+// The whole CREATE TRIGGER statement.
+QString createTrigger(const AuditedTable& table, const QString& event, const QStringList& columns);
+
+// Creates the table when missing and (re)creates every audit trigger whose text differs from what the
+// table's columns call for. Each statement sent goes through `run`.
+void upgrade(const std::function<QSqlQuery(const QString&)>& run);
+
+}  // namespace kavrin::audit

@@ -1,0 +1,41 @@
+#pragma once
+// Every statement of the audit trail. The triggers write the rows; the client only reads them and adds the
+// one summary row of a charging pass.
+#include <QString>
+
+namespace kavrin::audit_sql {
+
+inline const QString createTable = QStringLiteral(
+    "CREATE TABLE IF NOT EXISTS `audit` (\n"
+    "  `id` BIGINT NOT NULL AUTO_INCREMENT,\n"
+    "  `changed_at` DATETIME NOT NULL DEFAULT CURRENT_TIMESTAMP,\n"
+    "  `account` VARCHAR(190) NOT NULL,\n"
+    "  `table_name` VARCHAR(64) NOT NULL,\n"
+    "  `row_key` VARCHAR(64) DEFAULT NULL,\n"
+    "  `action` VARCHAR(16) NOT NULL,\n"
+    "  `old_values` MEDIUMTEXT DEFAULT NULL,\n"
+    "  `new_values` MEDIUMTEXT DEFAULT NULL,\n"
+    "  PRIMARY KEY (`id`),\n"
+    "  KEY `changed_at` (`changed_at`)\n"
+    ") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4");
+
+// The columns of an audited table, in table order, and the audit triggers as they stand.
+inline const QString selectColumns = QStringLiteral(
+    "select COLUMN_NAME from information_schema.COLUMNS where TABLE_SCHEMA=DATABASE() and TABLE_NAME=? "
+    "order by ORDINAL_POSITION");
+inline const QString selectTriggers = QStringLiteral(
+    "select TRIGGER_NAME, ACTION_STATEMENT from information_schema.TRIGGERS where TRIGGER_SCHEMA=DATABASE() "
+    "and TRIGGER_NAME like 'audit\\_%'");
+
+// While this session variable is set, the triggers record nothing: a charging pass records itself once.
+inline const QString pause = QStringLiteral("SET @kavrin_audit_off = 1");
+inline const QString resume = QStringLiteral("SET @kavrin_audit_off = NULL");
+inline const QString insertSummary = QStringLiteral(
+    "INSERT INTO audit (account, table_name, row_key, action, new_values) VALUES (USER(), 'spisanie', ?, 'CHARGE', ?)");
+
+// The journal screen: the rows of a period, newest first. Both ends are bound.
+inline const QString selectPeriod = QStringLiteral(
+    "select id, changed_at, account, table_name, row_key, action, old_values, new_values from audit "
+    "where changed_at >= ? and changed_at < ? order by id desc");
+
+}  // namespace kavrin::audit_sql
