@@ -157,12 +157,12 @@ int charge(const AdminOptions& o) {
 }
 
 int import(const AdminOptions& o, ConsoleDialogs& dialogs) {
-    const auto lines = readImportFile(o.file);
-    if (!lines) {
-        printError(QStringLiteral("Ошибка! Не удалось прочитать файл \"%1\".").arg(o.file));
+    const ImportFile file = readImportFile(o.file);
+    if (!file.error.isEmpty()) {
+        printError(file.error);
         return kFailed;
     }
-    dialogs.setFileLines(*lines);
+    dialogs.setFileLines(file.lines);
     FileImports imports(SubscriberRegister::shared());
     const int subscribers = count(kSubscriberCount);
     const int payments = count(kPaymentCount);
@@ -171,7 +171,7 @@ int import(const AdminOptions& o, ConsoleDialogs& dialogs) {
     else imports.importPayments();
     const QString summary = QStringLiteral("Импорт завершён%1: строк в файле %2, добавлено абонентов %3, проведено платежей %4.")
                                 .arg(dialogs.problems() ? QStringLiteral(" с ошибками") : QString())
-                                .arg(lines->size())
+                                .arg(file.lines.size())
                                 .arg(count(kSubscriberCount) - subscribers)
                                 .arg(count(kPaymentCount) - payments);
     printOut(summary);
