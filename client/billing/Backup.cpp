@@ -46,6 +46,7 @@ QString Backup::findProgram(const QString& name) const {
 }
 
 Backup::Outcome Backup::Button10Click() {
+    saved_.clear();
     const QString dumper = findProgram(QStringLiteral("mysqldump"));
     if (dumper.isEmpty()) {
         showMessage(QStringLiteral("Файл mysqldump не найден. Поместите его в папку с программой или в один из "
@@ -64,6 +65,9 @@ Backup::Outcome Backup::Button10Click() {
 
     const QString archiver = findProgram(QStringLiteral("rar"));
     if (archiver.isEmpty()) {
+        // Without rar the dump is packed by gzip, always present on Linux, so the operator is not interrupted.
+        const QString gzip = findProgram(QStringLiteral("gzip"));
+        if (!gzip.isEmpty() && compress(gzip, dumpName)) return Compressed;
         showMessage(QStringLiteral("Файл rar не найден. Поместите его в папку с программой или в один из каталогов PATH."));
         if (!moveInto(dumpName)) {
             fail(QStringLiteral("не удалось перенести файл %1 в папку %2.").arg(dumpName, folderName()));
@@ -142,7 +146,27 @@ bool Backup::dump(const QString& program, const QString& dumpPath) {
 bool Backup::moveInto(const QString& fileName) {
     const QString target = folderName() + QLatin1Char('/') + fileName;
     workDir_.remove(target);
-    return workDir_.rename(fileName, target);
+    if (!workDir_.rename(fileName, target)) return false;
+    saved_ = workDir_.absoluteFilePath(target);
+    return true;
+}
+
+bool Backup::compress(const QString& program, const QString& dumpName) {
+    const QString packed = dumpName + QStringLiteral(".gz");
+    workDir_.remove(packed);
+    QProcess gzip;
+    gzip.setWorkingDirectory(workDir_.absolutePath());
+    gzip.start(program, {QStringLiteral("-f"), QStringLiteral("-n"), QStringLiteral("--"), dumpName});
+    gzip.waitForFinished(-1);
+    if (gzip.exitStatus() != QProcess::NormalExit || gzip.exitCode() != 0 || !workDir_.exists(packed)) {
+        workDir_.remove(packed);
+        return false;  // the dump is still there and is kept unpacked
+    }
+    return moveInto(packed);
+}
+
+QString Backup::savedText() const {
+    return saved_.isEmpty() ? QString() : QStringLiteral("Резервная копия базы сохранена: ") + saved_;
 }
 
 }  // namespace kavrin
