@@ -10,7 +10,10 @@
 #include "StopSignals.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QTimer>
+#include <QTranslator>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -21,6 +24,11 @@ int main(int argc, char** argv) {
     // First of all, so that a stop arriving during start-up is not lost.
     ostrel::StopSignals stopSignals;
     QApplication::setApplicationName(QStringLiteral("Ostrel"));
+    // Qt's own texts (standard buttons of the message boxes) in the operator's language.
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTexts);
     QApplication::setWindowIcon(ostrel::loadIcon(ostrel::kProgramIcon));
     // The dialog is hidden while the tray icon stands for the program; only the shutdown sequence ends it.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -2,6 +2,7 @@
 
 #include "common/Clock.h"
 #include "common/Dialogs.h"
+#include "common/ErrorText.h"
 #include "data/Sql.h"
 
 #include <QFile>
@@ -100,7 +101,9 @@ Backup::Outcome Backup::Button10Click() {
 bool Backup::dump(const QString& program, const QString& dumpPath) {
     QFile out(dumpPath);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        fail(QStringLiteral("не удалось создать файл %1 (%2).").arg(QFileInfo(dumpPath).fileName(), out.errorString()));
+        showMessage(systemErrorText(QStringLiteral("Резервная копия базы не создана: не удалось создать файл ") +
+                                        QDir::toNativeSeparators(dumpPath),
+                                    out.errorString()));
         return false;
     }
     out.close();
@@ -108,7 +111,9 @@ bool Backup::dump(const QString& program, const QString& dumpPath) {
     // The password goes in a private option file, never on a command line where any user could read it.
     QTemporaryFile options(QDir::temp().filePath(QStringLiteral("kavrin-dump-XXXXXX.cnf")));
     if (!options.open()) {
-        fail(QStringLiteral("не удалось создать временный файл параметров (%1).").arg(options.errorString()));
+        showMessage(systemErrorText(QStringLiteral("Резервная копия базы не создана: не удалось создать временный файл "
+                                                   "параметров в ") + QDir::toNativeSeparators(QDir::tempPath()),
+                                    options.errorString()));
         QFile::remove(dumpPath);
         return false;
     }
@@ -123,7 +128,8 @@ bool Backup::dump(const QString& program, const QString& dumpPath) {
                             QStringLiteral("-u") + login_.user, QStringLiteral("-P%1").arg(login_.port),
                             QStringLiteral("-h") + login_.host, QStringLiteral("kavrin")});
     if (!process.waitForStarted(-1)) {
-        fail(QStringLiteral("не удалось запустить %1 (%2).").arg(program, process.errorString()));
+        showMessage(systemErrorText(QStringLiteral("Резервная копия базы не создана: не удалось запустить ") + program,
+                                    process.errorString()));
         QFile::remove(dumpPath);
         return false;
     }

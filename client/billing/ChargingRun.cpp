@@ -150,7 +150,8 @@ ChargingRun::Result ChargingRun::run(const Settings& settings) {
                                    "перезагрузку базы вручную.\n") + (database ? database->text() : QString::fromUtf8(e.what())));
         return Result::Failed;
     }
-    task(QStringLiteral("Задача: Списание средств на ") + dateText(last.addDays(1)) + QStringLiteral(" выполнено."));
+    // Names the day charged up to (the mark just written), not the day after it.
+    task(QStringLiteral("Задача: Списание средств на ") + dateText(last) + QStringLiteral(" выполнено."));
     return Result::Charged;
 }
 

@@ -1,6 +1,7 @@
 #include "ui/TForm1.h"
 
 #include "common/Dialogs.h"
+#include "common/ErrorText.h"
 #include "data/DataSetModel.h"
 #include "data/Sql.h"
 #include "startup/DatabaseStartup.h"
@@ -17,6 +18,7 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -66,6 +68,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     createProgressLine();
     createRegisterControls();
     setCentralWidget(central);
+    statusBar()->setObjectName(QStringLiteral("StatusBar1"));
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -199,7 +202,10 @@ bool TForm1::FormCloseQuery() {
     } catch (const std::exception& e) {
         // A row that cannot be saved keeps the program open: closing would drop it without a word.
         const auto* db = dynamic_cast<const DatabaseError*>(&e);
-        Dialogs::current().message(db ? db->text() : QString::fromUtf8(e.what()), {}, Icon::Error);
+        Dialogs::current().message(db ? databaseErrorText(db->text())
+                                      : systemErrorText(QStringLiteral("не удалось сохранить изменения"),
+                                                        QString::fromUtf8(e.what())),
+                                   {}, Icon::Error);
         canClose = false;
     }
     saveLayout();
@@ -216,6 +222,10 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TForm1::Label1Click() { Label1->hide(); }
+
+void TForm1::showStatus(const QString& text) { statusBar()->showMessage(text); }
+
+QString TForm1::statusText() const { return statusBar()->currentMessage(); }
 
 void TForm1::N8Click() { close(); }
 

@@ -2,6 +2,7 @@
 // posting a pending row when the focus leaves the grid or the menu opens, the apply step and the reload with
 // its progress line. The work itself is SubscriberRegister's.
 #include "common/Dialogs.h"
+#include "common/StatusTexts.h"
 #include "data/DataSetModel.h"
 #include "data/FilterProxyModel.h"
 #include "register/SubscriberRegister.h"
@@ -127,7 +128,9 @@ void TForm1::Button2Click() { SubscriberRegister::shared().Button2Click(); }
 void TForm1::N6Click() {
     ClientDataSet1.postIfEditing();
     ReloadProgress progress;
-    progress.started = [this](int total) {
+    int subscribers = -1;
+    progress.started = [this, &subscribers](int total) {
+        subscribers = total;
         Label1->setText(QStringLiteral("Задача: Перезагрузка базы"));
         Label1->show();
         repaint();
@@ -144,6 +147,7 @@ void TForm1::N6Click() {
         Label1->hide();
     };
     SubscriberRegister::shared().N6Click(progress);
+    if (subscribers >= 0) showStatus(status_text::reloadDone(subscribers));
 }
 
 }  // namespace kavrin

@@ -1,6 +1,7 @@
 #include "ui/TForm3.h"
 
 #include "common/Dialogs.h"
+#include "common/StatusTexts.h"
 #include "data/DataSetModel.h"
 #include "data/Datasets.h"
 #include "data/FilterProxyModel.h"
@@ -10,12 +11,14 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QToolButton>
+#include <set>
 #include <QVBoxLayout>
 
 namespace kavrin {
@@ -84,6 +87,9 @@ TForm3::TForm3(ClientDataSet& channels, QWidget* parent)
         bottom->addWidget(b);
     }
     layout->addLayout(bottom);
+    StatusLabel = new QLabel(this);
+    StatusLabel->setObjectName(QStringLiteral("StatusLabel"));
+    layout->addWidget(StatusLabel);
     connect(Button3, &QPushButton::clicked, this, &TForm3::Button3Click);
     connect(Button2, &QPushButton::clicked, this, &TForm3::Button2Click);
 
@@ -208,9 +214,34 @@ void TForm3::focusGrid() {
 
 void TForm3::cxGrid1Exit() { reportErrors([this] { table_.storePending(); }); }
 
-void TForm3::Button3Click() { reportErrors([this] { table_.encode(); }); }
+void TForm3::Button3Click() {
+    StatusLabel->clear();
+    if (reportErrors([this] { table_.encode(); })) StatusLabel->setText(status_text::scramblingSent(scrambledStreams()));
+}
 
-void TForm3::Button2Click() { reportErrors([this] { table_.decode(); }); }
+void TForm3::Button2Click() {
+    StatusLabel->clear();
+    if (reportErrors([this] { table_.decode(); })) StatusLabel->setText(status_text::unscramblingSent());
+}
+
+// Streams of the table (as re-read after the map was queued) with at least one scrambled channel.
+int TForm3::scrambledStreams() const {
+    if (!ClientDataSet1.isOpen()) return 0;
+    const int streamField = ClientDataSet1.fieldIndex(QStringLiteral("NStream"));
+    std::set<int> streams;
+    for (int r = 0; r < ClientDataSet1.recordCount(); ++r) {
+        const int stream = ClientDataSet1.value(r, streamField).toInt();
+        if (stream < 1 || stream > 62) continue;
+        for (int j = 0; j < 15; ++j) {
+            const int f = ClientDataSet1.fieldIndex(QStringLiteral("kod_%1").arg(j));
+            if (f >= 0 && ClientDataSet1.value(r, f).toInt() == 1) {
+                streams.insert(stream);
+                break;
+            }
+        }
+    }
+    return static_cast<int>(streams.size());
+}
 
 void TForm3::done(int result) {
     // Closing is always allowed; a change the database refused stays pending for the next store. An open

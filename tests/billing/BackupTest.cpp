@@ -171,6 +171,20 @@ TEST_F(BackupTest, FailedOrEmptyDumpIsAFailedBackup) {
     }
 }
 
+TEST_F(BackupTest, SystemErrorIsExplainedInRussianWithTheOriginalAfterIt) {
+    fakeDumper();
+    ASSERT_TRUE(work_.mkdir(kBase + QStringLiteral(".sql")));  // the dump file's place is taken by a folder
+    EXPECT_EQ(backup().Button10Click(), Backup::Failed);
+    ASSERT_EQ(dialogs_.messages().size(), 1);
+    const QString text = dialogs_.messages().constFirst();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Ошибка! Резервная копия базы не создана: не удалось создать файл ") +
+                                work_.filePath(kBase + QStringLiteral(".sql")) +
+                                QStringLiteral(". Проверьте, что путь указан верно, диск доступен и у программы есть "
+                                               "права на запись, и повторите действие.\n\nСообщение системы: ")))
+        << text.toStdString();
+    EXPECT_GT(text.section(QStringLiteral("Сообщение системы: "), 1).size(), 0);
+}
+
 TEST(BackupName, DateWithSlashesStillMakesAFileName) {
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));

@@ -1,0 +1,33 @@
+#include "common/ErrorText.h"
+
+namespace kavrin {
+
+namespace {
+
+bool isOwnMessage(const QString& text) {
+    return text.startsWith(QLatin1String("Ошибка!")) || text.startsWith(QLatin1String("Внимание!"));
+}
+
+QString withOriginal(const QString& sentence, const QString& original) {
+    const QString detail = original.trimmed();
+    return detail.isEmpty() ? sentence : sentence + QStringLiteral("\n\nСообщение системы: ") + detail;
+}
+
+}  // namespace
+
+QString databaseErrorText(const QString& original) {
+    if (isOwnMessage(original)) return original;
+    return withOriginal(QStringLiteral("Ошибка! Сервер базы данных не выполнил операцию, изменения не сохранены. "
+                                       "Проверьте связь с сервером MySQL и повторите действие; если ошибка "
+                                       "повторится, сообщите администратору."),
+                        original);
+}
+
+QString systemErrorText(const QString& what, const QString& original) {
+    return withOriginal(QStringLiteral("Ошибка! ") + what +
+                            QStringLiteral(". Проверьте, что путь указан верно, диск доступен и у программы есть права "
+                                           "на запись, и повторите действие."),
+                        original);
+}
+
+}  // namespace kavrin
