@@ -1,0 +1,102 @@
+// The main window's status line says what each action did: the reload, a payment, a debit that switches the
+// subscriber off, a charge by hand when today's is done.
+#include "RegisterFixture.h"
+
+#include "billing/Settings.h"
+#include "common/StatusTexts.h"
+#include "data/Datasets.h"
+#include "startup/DatabaseConnection.h"
+#include "ui/TForm1.h"
+#include "ui/TForm7.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace kavrin;
+using namespace kavrin::test;
+
+class StatusLineTest : public DatabaseTest {
+protected:
+    void SetUp() override {
+        DatabaseTest::SetUp();
+        previous_ = QDir::currentPath();
+        QFile conf(work_.filePath(QStringLiteral("kavrin.conf")));
+        ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+        conf.write("127.0.0.1\n");
+        conf.close();
+        QDir::setCurrent(work_.path());
+        const DbParams p = testDbParams();
+        DatabaseConnection::shared().setPort(p.port);
+        DatabaseConnection::shared().setLogin(p.user, p.password);
+    }
+    void TearDown() override {
+        form.reset();
+        Screens::shared() = Screens();
+        Datasets::shared().closeAll();
+        QDir::setCurrent(previous_);
+    }
+    void openWindow() {
+        form = std::make_unique<TForm1>();
+        Screens::shared().Form1 = form.get();
+        Screens::shared().Form7 = new TForm7(form.get());
+        form->show();
+        QApplication::setActiveWindow(form.get());
+        ASSERT_TRUE(QTest::qWaitFor([] { return Datasets::shared().abons.isOpen(); }, 5000));
+    }
+    // The money dialog as the operator fills it: direction, units and kopecks, then "Произвести операцию".
+    void moneyOperation(int id, bool in, const QString& units, const QString& kopecks) {
+        ASSERT_TRUE(Datasets::shared().abons.locate(QStringLiteral("Id"), id));
+        TForm7* money = Screens::shared().Form7;
+        QTimer::singleShot(0, money, [money, in, units, kopecks] {
+            (in ? money->RadioButton1 : money->RadioButton2)->setChecked(true);
+            money->cxMaskEdit1->setText(units);
+            money->cxMaskEdit2->setText(kopecks);
+            money->Button1Click();
+        });
+        form->Button7Click();
+    }
+
+    ScriptedDialogs dialogs;
+    QTemporaryDir work_;
+    QString previous_;
+    std::unique_ptr<TForm1> form;
+};
+
+TEST_F(StatusLineTest, SaysWhatEachActionDid) {
+    for (int id : {1, 2, 12}) insertSubscriber(id, id == 1 ? 1 : 0, id == 12 ? -50 : 3000);
+    for (int id : {1, 2, 12}) insertSlot(id == 12 ? 3 : id, 1, id);
+    openWindow();
+
+    form->N6Click();
+    EXPECT_EQ(form->statusText(), QStringLiteral("Перезагрузка базы выполнена: отправлены записи 3 абонентов"));
+
+    moneyOperation(12, true, QStringLiteral("100"), QStringLiteral("50"));
+    EXPECT_EQ(form->statusText(), QStringLiteral("Оплата 100,5 проведена, абонент 12 включён"));
+    moneyOperation(12, true, QStringLiteral("2"), QStringLiteral(""));
+    EXPECT_EQ(form->statusText(), QStringLiteral("Оплата 2 проведена, абонент 12"));
+    moneyOperation(1, false, QStringLiteral("30"), QStringLiteral(""));
+    EXPECT_EQ(form->statusText(), QStringLiteral("Списание 30 проведено, абонент 1 выключен"));
+    EXPECT_EQ(scalar(QStringLiteral("select `lock` from abons where Id=1")).toInt(), 0);
+
+    // The schema's charging mark is dated today: a charge by hand has nothing to do, and says so.
+    Settings::current().billingInterval = 1;
+    form->N13Click();
+    EXPECT_EQ(form->statusText(), QStringLiteral("Списание за сегодня уже выполнено"));
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join('\n').toStdString();
+}
+
+TEST(StatusTexts, CountsTakeTheRussianFormOfTheirNoun) {
+    const std::pair<int, const char*> cases[] = {{0, "0 стволов"},    {1, "1 ствол"},     {2, "2 ствола"},
+                                                 {4, "4 ствола"},     {5, "5 стволов"},   {11, "11 стволов"},
+                                                 {12, "12 стволов"},  {14, "14 стволов"}, {21, "21 ствол"},
+                                                 {22, "22 ствола"},   {62, "62 ствола"},  {111, "111 стволов"}};
+    for (const auto& [n, text] : cases)
+        EXPECT_EQ(status_text::counted(n, QStringLiteral("ствол"), QStringLiteral("ствола"), QStringLiteral("стволов")),
+                  QString::fromUtf8(text));
+}
