@@ -63,7 +63,7 @@ QString QtDialogs::openFile(const QString& title, const QString& filter) {
     // Room for the translated column titles and dates at the operator's font: size, type and date columns as wide
     // as their contents, the name taking the rest.
     const QFontMetrics fm(dialog.font());
-    dialog.resize(std::max(dialog.width(), fm.averageCharWidth() * 110), std::max(dialog.height(), fm.height() * 28));
+    dialog.resize(std::max(dialog.width(), fm.averageCharWidth() * 120), std::max(dialog.height(), fm.height() * 28));
     for (QTreeView* view : dialog.findChildren<QTreeView*>()) {
         QHeaderView* header = view->header();
         header->setStretchLastSection(false);

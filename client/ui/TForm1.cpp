@@ -18,6 +18,7 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QScreen>
+#include <QStyle>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTimer>
@@ -69,6 +70,10 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     createRegisterControls();
     setCentralWidget(central);
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
+    // A widget of its own, so that menu hints passing over the status bar do not wipe the last action's report.
+    statusLine_ = new QLabel(this);
+    statusLine_->setObjectName(QStringLiteral("StatusLine"));
+    statusBar()->addWidget(statusLine_, 1);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -82,7 +87,17 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 TForm1::~TForm1() = default;
 
 void TForm1::FormCreate() {
-    resize(kDesignWidth, kDesignHeight);
+    // Wide enough for the grid's columns (sized to the operator's font) and the filter buttons under "Счёт".
+    const std::array<int, ColumnCount> widths = columnWidths();
+    int columns = 0, moneyLeft = 0;
+    for (int c = 0; c < ColumnCount; ++c) {
+        if (c == cxGrid2DBTableView1money_new) moneyLeft = columns;
+        columns += widths[c];
+    }
+    const int filterButtons = moneyLeft + 4 + widths[cxGrid2DBTableView1Data_Create] + widths[cxGrid2DBTableView1lock];
+    const int needed = std::max(columns, filterButtons) + style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
+                       2 * cxGrid2->frameWidth() + 8;
+    resize(std::max(kDesignWidth, needed), kDesignHeight);
     move(kDesignLeft, kDesignTop);
     restoreLayout();
 }
@@ -223,9 +238,9 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 
 void TForm1::Label1Click() { Label1->hide(); }
 
-void TForm1::showStatus(const QString& text) { statusBar()->showMessage(text); }
+void TForm1::showStatus(const QString& text) { statusLine_->setText(text); }
 
-QString TForm1::statusText() const { return statusBar()->currentMessage(); }
+QString TForm1::statusText() const { return statusLine_->text(); }
 
 void TForm1::N8Click() { close(); }
 

@@ -213,6 +213,7 @@ private:
 
     void chargeByHand();
     int lastChargeResult_ = -1;  // ChargingRun::Result of the last run
+    QLabel* statusLine_ = nullptr;
     bool shown_ = false;
     bool started_ = false;
 };

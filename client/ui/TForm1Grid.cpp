@@ -37,11 +37,13 @@ QString typicalText(int column) {
     }
 }
 
-// At least the design width; wide enough for the caption with the sort mark and for the typical text.
+// At least the design width; wide enough for the caption and for the typical text.
 int fittedWidth(const QTableView& grid, int column, const QString& caption, int designWidth) {
-    const QFontMetrics cell(grid.font()), head(grid.horizontalHeader()->font());
-    constexpr int kCellPadding = 12, kSortMark = 18;
-    return std::max({designWidth, head.horizontalAdvance(caption) + kCellPadding + kSortMark,
+    QFont headFont = grid.horizontalHeader()->font();
+    headFont.setBold(true);  // the captions are drawn bold
+    const QFontMetrics cell(grid.font()), head(headFont);
+    constexpr int kCellPadding = 12;
+    return std::max({designWidth, head.horizontalAdvance(caption) + kCellPadding,
                      cell.horizontalAdvance(typicalText(column)) + kCellPadding});
 }
 

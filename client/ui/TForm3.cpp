@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -204,6 +205,22 @@ void TForm3::showEvent(QShowEvent* event) {
 void TForm3::FormShow() {
     if (QWidget* main = parentWidget() ? parentWidget()->window() : nullptr) move(main->x(), main->y() + 46);
     if (!ClientDataSet1.isOpen()) reportErrors([this] { ClientDataSet1.open(); });
+    fitColumns();
+}
+
+// Widens (never narrows) each column to its caption and to the longest value it shows at the current font, so that
+// channel names such as "National Geographic" are not cut at the design widths.
+void TForm3::fitColumns() {
+    QHeaderView* header = cxGrid1->horizontalHeader();
+    const QAbstractItemModel* shown = cxGrid1->model();
+    const QFontMetrics fm(cxGrid1->font());
+    constexpr int kCellPadding = 12;
+    for (int c = 0; c < header->count(); ++c) {
+        int width = std::max(header->sectionSize(c), header->sectionSizeHint(c));
+        for (int r = 0; r < shown->rowCount(); ++r)
+            width = std::max(width, fm.horizontalAdvance(shown->index(r, c).data().toString()) + kCellPadding);
+        header->resizeSection(c, width);
+    }
 }
 
 void TForm3::focusGrid() {

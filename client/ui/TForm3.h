@@ -51,6 +51,7 @@ protected:
 
 private:
     int scrambledStreams() const;
+    void fitColumns();
     void createGrid();
     void createNavigator();
     void focusGrid();
