@@ -1,10 +1,10 @@
 // The main window's billing hooks: the money dialog and journal buttons, the charging timer and run, the
 // backup and the settings window.
 #include "billing/Backup.h"
+#include "billing/ChargingMarks.h"
 #include "billing/ChargingRun.h"
 #include "billing/ChargingTimer.h"
 #include "billing/Settings.h"
-#include "billing/ChargingMarks.h"
 #include "common/Clock.h"
 #include "common/Dialogs.h"
 #include "common/StatusTexts.h"

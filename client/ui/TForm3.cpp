@@ -6,11 +6,12 @@
 #include "data/Datasets.h"
 #include "data/FilterProxyModel.h"
 #include "data/Sql.h"
+#include "rights/EntitlementWords.h"
 #include "ui/ReportErrors.h"
 
 #include <QApplication>
-#include <QHBoxLayout>
 #include <QFontMetrics>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -19,8 +20,8 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QToolButton>
-#include <set>
 #include <QVBoxLayout>
+#include <set>
 
 namespace kavrin {
 
@@ -248,7 +249,7 @@ int TForm3::scrambledStreams() const {
     std::set<int> streams;
     for (int r = 0; r < ClientDataSet1.recordCount(); ++r) {
         const int stream = ClientDataSet1.value(r, streamField).toInt();
-        if (stream < 1 || stream > 62) continue;
+        if (stream < 1 || stream > kStreamsInUse) continue;
         for (int j = 0; j < 15; ++j) {
             const int f = ClientDataSet1.fieldIndex(QStringLiteral("kod_%1").arg(j));
             if (f >= 0 && ClientDataSet1.value(r, f).toInt() == 1) {

@@ -1,53 +1,27 @@
 // The main window's status line says what each action did: the reload, a payment, a debit that switches the
 // subscriber off, a charge by hand when today's is done.
-#include "RegisterFixture.h"
+#include "MainWindowFixture.h"
 
 #include "billing/Settings.h"
 #include "common/StatusTexts.h"
-#include "data/Datasets.h"
-#include "startup/DatabaseConnection.h"
-#include "ui/TForm1.h"
 #include "ui/TForm7.h"
 
-#include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QTemporaryDir>
-#include <QTest>
 #include <QTimer>
 
 using namespace kavrin;
 using namespace kavrin::test;
 
-class StatusLineTest : public DatabaseTest {
+class StatusLineTest : public MainWindowTest {
 protected:
     void SetUp() override {
-        DatabaseTest::SetUp();
-        previous_ = QDir::currentPath();
-        QFile conf(work_.filePath(QStringLiteral("kavrin.conf")));
-        ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
-        conf.write("127.0.0.1\n");
-        conf.close();
-        QDir::setCurrent(work_.path());
-        const DbParams p = testDbParams();
-        DatabaseConnection::shared().setPort(p.port);
-        DatabaseConnection::shared().setLogin(p.user, p.password);
-    }
-    void TearDown() override {
-        form.reset();
-        Screens::shared() = Screens();
-        Datasets::shared().closeAll();
-        QDir::setCurrent(previous_);
+        MainWindowTest::SetUp();
+        Settings::current() = Settings{};
     }
     void openWindow() {
-        form = std::make_unique<TForm1>();
-        Screens::shared().Form1 = form.get();
+        MainWindowTest::openWindow();
         Screens::shared().Form7 = new TForm7(form.get());
-        form->show();
-        QApplication::setActiveWindow(form.get());
-        ASSERT_TRUE(QTest::qWaitFor([] { return Datasets::shared().abons.isOpen(); }, 5000));
     }
     // The money dialog as the operator fills it: direction, units and kopecks, then "Произвести операцию".
     void moneyOperation(int id, bool in, const QString& units, const QString& kopecks) {
@@ -61,11 +35,6 @@ protected:
         });
         form->Button7Click();
     }
-
-    ScriptedDialogs dialogs;
-    QTemporaryDir work_;
-    QString previous_;
-    std::unique_ptr<TForm1> form;
 };
 
 TEST_F(StatusLineTest, SaysWhatEachActionDid) {
