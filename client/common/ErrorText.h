@@ -14,4 +14,7 @@ QString databaseErrorText(const QString& original);
 // файл kavrin.sql"); `original` is the system's own text.
 QString systemErrorText(const QString& what, const QString& original);
 
+// A spreadsheet export that could not be written.
+QString exportErrorText(const QString& original);
+
 }  // namespace kavrin

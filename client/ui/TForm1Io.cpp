@@ -27,7 +27,7 @@ void guarded(F work) {
     try {
         reportErrors(work);
     } catch (const ExportError& e) {
-        showMessage(systemErrorText(QStringLiteral("не удалось сохранить таблицу в файл"), e.text()));
+        showMessage(exportErrorText(e.text()));
     }
 }
 

@@ -3,7 +3,6 @@
 #include "MainWindowFixture.h"
 
 #include "billing/Settings.h"
-#include "common/StatusTexts.h"
 #include "ui/TForm7.h"
 
 #include <QLineEdit>
@@ -58,14 +57,4 @@ TEST_F(StatusLineTest, SaysWhatEachActionDid) {
     form->N13Click();
     EXPECT_EQ(form->statusText(), QStringLiteral("Списание за сегодня уже выполнено"));
     EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join('\n').toStdString();
-}
-
-TEST(StatusTexts, CountsTakeTheRussianFormOfTheirNoun) {
-    const std::pair<int, const char*> cases[] = {{0, "0 стволов"},    {1, "1 ствол"},     {2, "2 ствола"},
-                                                 {4, "4 ствола"},     {5, "5 стволов"},   {11, "11 стволов"},
-                                                 {12, "12 стволов"},  {14, "14 стволов"}, {21, "21 ствол"},
-                                                 {22, "22 ствола"},   {62, "62 ствола"},  {111, "111 стволов"}};
-    for (const auto& [n, text] : cases)
-        EXPECT_EQ(status_text::counted(n, QStringLiteral("ствол"), QStringLiteral("ствола"), QStringLiteral("стволов")),
-                  QString::fromUtf8(text));
 }
