@@ -5,7 +5,7 @@ namespace kavrin {
 namespace {
 
 bool isOwnMessage(const QString& text) {
-    return text.startsWith(QLatin1String("Ошибка!")) || text.startsWith(QLatin1String("Внимание!"));
+    return text.startsWith(u"Ошибка!") || text.startsWith(u"Внимание!");
 }
 
 QString withOriginal(const QString& sentence, const QString& original) {
