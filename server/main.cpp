@@ -16,7 +16,10 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QTimer>
+#include <QTranslator>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -49,6 +52,11 @@ int runDialog(int argc, char** argv, bool autoStart) {
     // First of all, so that a stop arriving during start-up is not lost.
     ostrel::StopSignals stopSignals;
     QApplication::setApplicationName(QStringLiteral("Ostrel"));
+    // Qt's own texts (standard buttons of the message boxes) in the operator's language.
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTexts);
     QApplication::setWindowIcon(ostrel::loadIcon(ostrel::kProgramIcon));
     // The dialog is hidden while the tray icon stands for the program; only the shutdown sequence ends it.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -2,6 +2,7 @@
 
 #include "common/Clock.h"
 #include "common/Dialogs.h"
+#include "common/ErrorText.h"
 #include "data/Sql.h"
 
 #include <QFile>
@@ -46,6 +47,7 @@ QString Backup::findProgram(const QString& name) const {
 }
 
 Backup::Outcome Backup::Button10Click() {
+    saved_.clear();
     const QString dumper = findProgram(QStringLiteral("mysqldump"));
     if (dumper.isEmpty()) {
         showMessage(QStringLiteral("Файл mysqldump не найден. Поместите его в папку с программой или в один из "
@@ -64,6 +66,9 @@ Backup::Outcome Backup::Button10Click() {
 
     const QString archiver = findProgram(QStringLiteral("rar"));
     if (archiver.isEmpty()) {
+        // Without rar the dump is packed by gzip, always present on Linux, so the operator is not interrupted.
+        const QString gzip = findProgram(QStringLiteral("gzip"));
+        if (!gzip.isEmpty() && compress(gzip, dumpName)) return Compressed;
         showMessage(QStringLiteral("Файл rar не найден. Поместите его в папку с программой или в один из каталогов PATH."));
         if (!moveInto(dumpName)) {
             fail(QStringLiteral("не удалось перенести файл %1 в папку %2.").arg(dumpName, folderName()));
@@ -96,7 +101,9 @@ Backup::Outcome Backup::Button10Click() {
 bool Backup::dump(const QString& program, const QString& dumpPath) {
     QFile out(dumpPath);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        fail(QStringLiteral("не удалось создать файл %1 (%2).").arg(QFileInfo(dumpPath).fileName(), out.errorString()));
+        showMessage(systemErrorText(QStringLiteral("Резервная копия базы не создана: не удалось создать файл ") +
+                                        QDir::toNativeSeparators(dumpPath),
+                                    out.errorString()));
         return false;
     }
     out.close();
@@ -104,7 +111,9 @@ bool Backup::dump(const QString& program, const QString& dumpPath) {
     // The password goes in a private option file, never on a command line where any user could read it.
     QTemporaryFile options(QDir::temp().filePath(QStringLiteral("kavrin-dump-XXXXXX.cnf")));
     if (!options.open()) {
-        fail(QStringLiteral("не удалось создать временный файл параметров (%1).").arg(options.errorString()));
+        showMessage(systemErrorText(QStringLiteral("Резервная копия базы не создана: не удалось создать временный файл "
+                                                   "параметров в ") + QDir::toNativeSeparators(QDir::tempPath()),
+                                    options.errorString()));
         QFile::remove(dumpPath);
         return false;
     }
@@ -119,7 +128,8 @@ bool Backup::dump(const QString& program, const QString& dumpPath) {
                             QStringLiteral("-u") + login_.user, QStringLiteral("-P%1").arg(login_.port),
                             QStringLiteral("-h") + login_.host, QStringLiteral("kavrin")});
     if (!process.waitForStarted(-1)) {
-        fail(QStringLiteral("не удалось запустить %1 (%2).").arg(program, process.errorString()));
+        showMessage(systemErrorText(QStringLiteral("Резервная копия базы не создана: не удалось запустить ") + program,
+                                    process.errorString()));
         QFile::remove(dumpPath);
         return false;
     }
@@ -142,7 +152,27 @@ bool Backup::dump(const QString& program, const QString& dumpPath) {
 bool Backup::moveInto(const QString& fileName) {
     const QString target = folderName() + QLatin1Char('/') + fileName;
     workDir_.remove(target);
-    return workDir_.rename(fileName, target);
+    if (!workDir_.rename(fileName, target)) return false;
+    saved_ = workDir_.absoluteFilePath(target);
+    return true;
+}
+
+bool Backup::compress(const QString& program, const QString& dumpName) {
+    const QString packed = dumpName + QStringLiteral(".gz");
+    workDir_.remove(packed);
+    QProcess gzip;
+    gzip.setWorkingDirectory(workDir_.absolutePath());
+    gzip.start(program, {QStringLiteral("-f"), QStringLiteral("-n"), QStringLiteral("--"), dumpName});
+    gzip.waitForFinished(-1);
+    if (gzip.exitStatus() != QProcess::NormalExit || gzip.exitCode() != 0 || !workDir_.exists(packed)) {
+        workDir_.remove(packed);
+        return false;  // the dump is still there and is kept unpacked
+    }
+    return moveInto(packed);
+}
+
+QString Backup::savedText() const {
+    return saved_.isEmpty() ? QString() : QStringLiteral("Резервная копия базы сохранена: ") + saved_;
 }
 
 }  // namespace kavrin

@@ -1,6 +1,7 @@
 #pragma once
 // The database backup: `mysqldump` writes the whole `kavrin` database into an SQL file, `rar` packs it, and
-// the archive is kept in the folder "db_backUP" of the working directory.
+// the archive is kept in the folder "db_backUP" of the working directory. Where rar is not installed (as on
+// most Linux machines) the dump is compressed with gzip, which every system has, instead.
 #include <QDate>
 #include <QDir>
 #include <QString>
@@ -20,6 +21,7 @@ class Backup {
 public:
     enum Outcome {
         Archived,       // the archive of the day is in db_backUP
+        Compressed,     // no rar: the dump compressed by gzip is in db_backUP
         Unpacked,       // the plain SQL file is in db_backUP (no archiver, or it made no archive)
         DumperMissing,  // nothing done
         Failed,         // no usable dump; a charging run that asked for the backup must not go on
@@ -38,13 +40,20 @@ public:
     static QString baseName(const QDate& day);
     static QString folderName() { return QStringLiteral("db_backUP"); }
 
+    // The backup file the last Button10Click left in db_backUP (empty when it left none).
+    QString savedFile() const { return saved_; }
+    // "Резервная копия базы сохранена: <path>" for a kept backup, empty otherwise.
+    QString savedText() const;
+
 private:
     QString findProgram(const QString& name) const;
     bool dump(const QString& program, const QString& dumpPath);
     bool moveInto(const QString& fileName);
+    bool compress(const QString& program, const QString& dumpName);
 
     DumpLogin login_;
     QDir workDir_;
+    QString saved_;
 };
 
 }  // namespace kavrin

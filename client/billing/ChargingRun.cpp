@@ -167,7 +167,8 @@ ChargingRun::Result ChargingRun::run(const Settings& settings) {
     if (dryRun) return Result::Charged;
 
     if (!reloadCharged()) return Result::Failed;
-    task(QStringLiteral("Задача: Списание средств на ") + dateText(last.addDays(1)) + QStringLiteral(" выполнено."));
+    // Names the day charged up to (the mark just written), not the day after it.
+    task(QStringLiteral("Задача: Списание средств на ") + dateText(last) + QStringLiteral(" выполнено."));
     return Result::Charged;
 }
 

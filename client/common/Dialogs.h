@@ -21,7 +21,8 @@ public:
     // nullopt when the user cancels.
     virtual std::optional<QString> inputBox(const QString& caption, const QString& prompt,
                                             const QString& initial = {}) = 0;
-    // The chosen path, or an empty string when the user cancels.
+    // The chosen path, or an empty string when the user cancels. Without a filter the dialog offers text files
+    // ("Текстовые файлы (*.txt *.csv)", the import files) and all files.
     virtual QString openFile(const QString& title, const QString& filter = {}) = 0;
 
     // The dialogs in use; Qt's by default.

@@ -2,8 +2,11 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QTreeView>
 
 namespace kavrin {
 namespace {
@@ -53,7 +56,22 @@ std::optional<QString> QtDialogs::inputBox(const QString& caption, const QString
 }
 
 QString QtDialogs::openFile(const QString& title, const QString& filter) {
-    return QFileDialog::getOpenFileName(parentWindow(), title, QString(), filter);
+    QFileDialog dialog(parentWindow(), title, QString(),
+                       filter.isEmpty() ? QStringLiteral("Текстовые файлы (*.txt *.csv);;Все файлы (*)") : filter);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setViewMode(QFileDialog::Detail);
+    // Room for the translated column titles and dates at the operator's font: size, type and date columns as wide
+    // as their contents, the name taking the rest.
+    const QFontMetrics fm(dialog.font());
+    dialog.resize(std::max(dialog.width(), fm.averageCharWidth() * 120), std::max(dialog.height(), fm.height() * 28));
+    for (QTreeView* view : dialog.findChildren<QTreeView*>()) {
+        QHeaderView* header = view->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().constFirst();
 }
 
 }  // namespace kavrin

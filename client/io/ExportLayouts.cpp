@@ -1,7 +1,5 @@
 #include "io/ExportLayouts.h"
 
-#include "common/MoneyText.h"
-
 #include <QLocale>
 
 namespace kavrin {
@@ -12,8 +10,14 @@ std::function<QVariant(int)> field(const GridRows& rows, const QString& name) {
     return [rows, name](int r) { return rows.value(r, name); };
 }
 
-std::function<QVariant(int)> moneyTextOf(const GridRows& rows, const QString& name) {
-    return [rows, name](int r) { return QVariant(money_text(rows.value(r, name))); };
+// Money as a number of currency units, so that a spreadsheet can total it: the general number format shows it
+// exactly as the money text (1250 kopecks as 12,5, 15000 as 150; an empty amount counts as 0).
+std::function<QVariant(int)> moneyOf(const GridRows& rows, const QString& name) {
+    return [rows, name](int r) {
+        const qint64 kopecks = rows.value(r, name).toLongLong();
+        if (kopecks % 100 == 0) return QVariant(kopecks / 100);
+        return QVariant(static_cast<double>(kopecks) / 100.0);
+    };
 }
 
 std::function<QVariant(int)> lookupOf(const GridRows& rows, const QString& name, const LookupTexts& texts) {
@@ -64,7 +68,7 @@ ExportLayout subscriberListLayout(const GridRows& rows, const LookupTexts& stree
              return QVariant(rows.value(r, QStringLiteral("lock")).toInt() == 1 ? QStringLiteral("вкл.")
                                                                                  : QStringLiteral("выкл."));
          }},
-        {QStringLiteral("Счёт"), 0, moneyTextOf(rows, QStringLiteral("money"))},
+        {QStringLiteral("Счёт"), 0, moneyOf(rows, QStringLiteral("money"))},
     };
     return l;
 }
@@ -88,8 +92,8 @@ ExportLayout journalLayout(const GridRows& rows, const QString& caption, bool wi
          }},
         {QStringLiteral("Тип операции"), 16, lookupOf(rows, QStringLiteral("tip_operacii"), operationNames)},
         {QStringLiteral("Кол-во каналов"), 13, field(rows, QStringLiteral("kanals_count"))},
-        {QStringLiteral("Сумма оплаты"), 13, moneyTextOf(rows, QStringLiteral("summa"))},
-        {QStringLiteral("После оплаты"), 12, moneyTextOf(rows, QStringLiteral("posle_oplati"))},
+        {QStringLiteral("Сумма оплаты"), 13, moneyOf(rows, QStringLiteral("summa"))},
+        {QStringLiteral("После оплаты"), 12, moneyOf(rows, QStringLiteral("posle_oplati"))},
     };
     l.columns.insert(l.columns.end(), rest.begin(), rest.end());
     return l;
@@ -127,8 +131,8 @@ ExportLayout lastRunLayout(const GridRows& rows) {
         {QStringLiteral("Номер операции"), 15, field(rows, QStringLiteral("nomer_operacii"))},
         {QStringLiteral("ID абонента"), 12, field(rows, QStringLiteral("id_abona"))},
         {QStringLiteral("кол-во каналов"), 13, field(rows, QStringLiteral("kanals_count"))},
-        {QStringLiteral("Сумма оплаты"), 13, moneyTextOf(rows, QStringLiteral("summa"))},
-        {QStringLiteral("После оплаты"), 12, moneyTextOf(rows, QStringLiteral("posle_oplati"))},
+        {QStringLiteral("Сумма оплаты"), 13, moneyOf(rows, QStringLiteral("summa"))},
+        {QStringLiteral("После оплаты"), 12, moneyOf(rows, QStringLiteral("posle_oplati"))},
     };
     return l;
 }

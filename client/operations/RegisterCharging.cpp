@@ -2,6 +2,7 @@
 
 #include "billing/Settings.h"
 #include "common/Dialogs.h"
+#include "common/ErrorText.h"
 #include "data/Datasets.h"
 #include "data/Sql.h"
 
@@ -25,7 +26,7 @@ ChargingRun::Result runOverRegister(ChargingRun& run, SubscriberRegister& reg) {
     try {
         reg.abons().postIfEditing();
     } catch (const DatabaseError& e) {
-        showMessage(e.text());
+        showMessage(databaseErrorText(e.text()));
         return ChargingRun::Result::Failed;
     }
     return run.Button9Click(Settings::current());

@@ -1,6 +1,7 @@
 #include "ui/TForm1.h"
 
 #include "common/Dialogs.h"
+#include "common/ErrorText.h"
 #include "data/DataSetModel.h"
 #include "data/Sql.h"
 #include "startup/DatabaseStartup.h"
@@ -17,6 +18,8 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QScreen>
+#include <QStyle>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -66,6 +69,11 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     createProgressLine();
     createRegisterControls();
     setCentralWidget(central);
+    statusBar()->setObjectName(QStringLiteral("StatusBar1"));
+    // A widget of its own, so that menu hints passing over the status bar do not wipe the last action's report.
+    statusLine_ = new QLabel(this);
+    statusLine_->setObjectName(QStringLiteral("StatusLine"));
+    statusBar()->addWidget(statusLine_, 1);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -79,7 +87,17 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 TForm1::~TForm1() = default;
 
 void TForm1::FormCreate() {
-    resize(kDesignWidth, kDesignHeight);
+    // Wide enough for the grid's columns (sized to the operator's font) and the filter buttons under "Счёт".
+    const std::array<int, ColumnCount> widths = columnWidths();
+    int columns = 0, moneyLeft = 0;
+    for (int c = 0; c < ColumnCount; ++c) {
+        if (c == cxGrid2DBTableView1money_new) moneyLeft = columns;
+        columns += widths[c];
+    }
+    const int filterButtons = moneyLeft + 4 + widths[cxGrid2DBTableView1Data_Create] + widths[cxGrid2DBTableView1lock];
+    const int needed = std::max(columns, filterButtons) + style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
+                       2 * cxGrid2->frameWidth() + 8;
+    resize(std::max(kDesignWidth, needed), kDesignHeight);
     move(kDesignLeft, kDesignTop);
     restoreLayout();
 }
@@ -200,7 +218,10 @@ bool TForm1::FormCloseQuery() {
     } catch (const std::exception& e) {
         // A row that cannot be saved keeps the program open: closing would drop it without a word.
         const auto* db = dynamic_cast<const DatabaseError*>(&e);
-        Dialogs::current().message(db ? db->text() : QString::fromUtf8(e.what()), {}, Icon::Error);
+        Dialogs::current().message(db ? databaseErrorText(db->text())
+                                      : systemErrorText(QStringLiteral("не удалось сохранить изменения"),
+                                                        QString::fromUtf8(e.what())),
+                                   {}, Icon::Error);
         canClose = false;
     }
     saveLayout();
@@ -217,6 +238,10 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TForm1::Label1Click() { Label1->hide(); }
+
+void TForm1::showStatus(const QString& text) { statusLine_->setText(text); }
+
+QString TForm1::statusText() const { return statusLine_->text(); }
 
 void TForm1::N8Click() { close(); }
 

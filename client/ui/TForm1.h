@@ -145,6 +145,10 @@ public:
     QAction* N9 = nullptr;
     QAction* N11 = nullptr;
 
+    // The status line at the foot of the window: what the last action did.
+    void showStatus(const QString& text);
+    QString statusText() const;
+
     // Places the filter boxes under their columns, each as wide as its column, and the two filter buttons.
     void layoutFilterRow();
     // The widths of the register columns, left to right.
@@ -211,6 +215,9 @@ private:
     void restoreLayout();
     void saveLayout();
 
+    void chargeByHand();
+    int lastChargeResult_ = -1;  // ChargingRun::Result of the last run
+    QLabel* statusLine_ = nullptr;
     bool shown_ = false;
     bool started_ = false;
 };

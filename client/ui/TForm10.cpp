@@ -2,6 +2,7 @@
 
 #include "billing/Settings.h"
 #include "common/Dialogs.h"
+#include "common/ErrorText.h"
 #include "data/Datasets.h"
 #include "data/Sql.h"
 #include "ui/ReportErrors.h"
@@ -133,7 +134,7 @@ void TForm10::Button1Click() {
     try {
         settings_store::save(s);
     } catch (const DatabaseError& e) {
-        showMessage(e.text());  // nothing was stored; the window stays open with the choices
+        showMessage(databaseErrorText(e.text()));  // nothing was stored; the window stays open with the choices
         return;
     }
     reportErrors([&] {

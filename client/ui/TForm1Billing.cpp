@@ -1,10 +1,13 @@
 // The main window's billing hooks: the money dialog and journal buttons, the charging timer and run, the
 // backup and the settings window.
 #include "billing/Backup.h"
+#include "billing/ChargingMarks.h"
 #include "billing/ChargingRun.h"
 #include "billing/ChargingTimer.h"
 #include "billing/Settings.h"
+#include "common/Clock.h"
 #include "common/Dialogs.h"
+#include "common/StatusTexts.h"
 #include "data/Sql.h"
 #include "io/JournalQueries.h"
 #include "operations/RegisterCharging.h"
@@ -51,9 +54,23 @@ void TForm1::createBillingControls() {
 void TForm1::Button7Click() {
     reportErrors([&] {
         ClientDataSet1.postIfEditing();
+        // The subscriber's balance and state before and after the dialog tell what it did.
+        const bool onRow = ClientDataSet1.isOpen() && !ClientDataSet1.isEmpty();
+        const QVariant id = onRow ? ClientDataSet1.value(QStringLiteral("Id")) : QVariant();
+        const auto balanceAndState = [&]() -> std::pair<qint64, int> {
+            if (!id.isValid() || !ClientDataSet1.locate(QStringLiteral("Id"), id)) return {0, -1};
+            return {ClientDataSet1.value(QStringLiteral("money")).toLongLong(),
+                    ClientDataSet1.value(QStringLiteral("lock")).toInt()};
+        };
+        const auto before = balanceAndState();
         if (TForm7* money = Screens::shared().Form7; money && !money->isVisible()) money->exec();
         ClientDataSet1.refreshIfOpen();
         ClientDataSet5.refreshIfOpen();
+        const auto after = balanceAndState();
+        if (id.isValid() && after.second >= 0 && after.first != before.first)
+            showStatus(status_text::moneyDone(id.toInt(), after.first - before.first,
+                                              before.second != 1 && after.second == 1,
+                                              before.second == 1 && after.second != 1));
     });
 }
 
@@ -91,7 +108,22 @@ void TForm1::Button9Click() {
     };
     run.backup = [this] { return backup(); };
     wireToRegister(run, SubscriberRegister::shared(), reloadProgress());
-    runOverRegister(run, SubscriberRegister::shared());
+    const ChargingRun::Result result = runOverRegister(run, SubscriberRegister::shared());
+    lastChargeResult_ = static_cast<int>(result);
+    if (result == ChargingRun::Result::Charged)
+        if (const auto mark = charging_marks::last()) showStatus(status_text::chargedUpTo(mark->date));
+}
+
+// A run by hand says why nothing was charged; the timer's runs stay quiet.
+void TForm1::chargeByHand() {
+    Button9Click();
+    if (lastChargeResult_ != static_cast<int>(ChargingRun::Result::NothingToDo)) return;
+    const QDate today = Clock::current().today();
+    const auto mark = charging_marks::last();
+    if (mark && mark->date == today) showStatus(status_text::alreadyChargedToday());
+    else if (mark && Settings::current().billingInterval == 2 && mark->date.month() == today.month())
+        showStatus(status_text::alreadyChargedThisMonth());
+    else showStatus(status_text::chargingOff());
 }
 
 Backup::Outcome TForm1::backup() {
@@ -102,12 +134,14 @@ Backup::Outcome TForm1::backup() {
         repaint();
     };
     b.hideTask = [this] { Label1->hide(); };
-    return b.Button10Click();
+    const Backup::Outcome outcome = b.Button10Click();
+    if (!b.savedText().isEmpty()) showStatus(b.savedText());
+    return outcome;
 }
 
 void TForm1::Button10Click() { backup(); }
 
-void TForm1::N13Click() { Button9Click(); }
+void TForm1::N13Click() { chargeByHand(); }
 
 void TForm1::N7Click() { Button10Click(); }
 
@@ -115,7 +149,7 @@ void TForm1::N9Click() {
     try {
         ClientDataSet1.postIfEditing();
     } catch (const DatabaseError& e) {
-        showMessage(e.text());
+        showMessage(databaseErrorText(e.text()));
         return;
     }
     TForm10* settings = Screens::shared().Form10;

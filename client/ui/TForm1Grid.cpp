@@ -8,6 +8,7 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,6 +23,30 @@ const QColor kIdBackground(0xCC, 0xFF, 0xCC);  // light green
 constexpr int kFilterBoxHeight = 22;
 constexpr int kFilterButtonHeight = 25;
 constexpr int kFilterGap = 3;
+
+// The widest text a column usually shows, so the default widths (given for the original's small font) are
+// widened where the operator's font needs it: a mobile number with its country code, a long street name.
+QString typicalText(int column) {
+    switch (column) {
+    case TForm1::cxGrid2DBTableView1Tel:
+    case TForm1::cxGrid2DBTableView1Mob: return QStringLiteral("+380501234567");
+    case TForm1::cxGrid2DBTableView1N_Street: return QStringLiteral("Садовый проезд");
+    case TForm1::cxGrid2DBTableView1Data_Create: return QStringLiteral("00.00.0000");
+    case TForm1::cxGrid2DBTableView1money_new: return QStringLiteral("-1000,55");
+    case TForm1::cxGrid2DBTableView1Id: return QStringLiteral("100000");
+    default: return {};
+    }
+}
+
+// At least the design width; wide enough for the caption and for the typical text.
+int fittedWidth(const QTableView& grid, int column, const QString& caption, int designWidth) {
+    QFont headFont = grid.horizontalHeader()->font();
+    headFont.setBold(true);  // the captions are drawn bold
+    const QFontMetrics cell(grid.font()), head(headFont);
+    constexpr int kCellPadding = 12;
+    return std::max({designWidth, head.horizontalAdvance(caption) + kCellPadding,
+                     cell.horizontalAdvance(typicalText(column)) + kCellPadding});
+}
 
 }  // namespace
 
@@ -86,7 +111,8 @@ void TForm1::createGrid(QVBoxLayout* layout) {
     QHeaderView* header = cxGrid2->horizontalHeader();
     header->setSectionsMovable(false);
     header->setMinimumSectionSize(5);
-    for (int c = 0; c < ColumnCount; ++c) header->resizeSection(c, columns[c].width);
+    for (int c = 0; c < ColumnCount; ++c)
+        header->resizeSection(c, fittedWidth(*cxGrid2, c, columns[c].caption, columns[c].width));
     cxGrid2->setSortingEnabled(true);
     cxGrid2->sortByColumn(cxGrid2DBTableView1Id, Qt::AscendingOrder);
     layout->addWidget(cxGrid2, 1);

@@ -27,7 +27,7 @@ void guarded(F work) {
     try {
         reportErrors(work);
     } catch (const ExportError& e) {
-        showMessage(e.text());
+        showMessage(exportErrorText(e.text()));
     }
 }
 

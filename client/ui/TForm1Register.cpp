@@ -2,6 +2,7 @@
 // posting a pending row when the focus leaves the grid or the menu opens, the apply step and the reload with
 // its progress line. The work itself is SubscriberRegister's.
 #include "common/Dialogs.h"
+#include "common/StatusTexts.h"
 #include "data/DataSetModel.h"
 #include "data/FilterProxyModel.h"
 #include "register/SubscriberRegister.h"
@@ -147,7 +148,14 @@ ReloadProgress TForm1::reloadProgress() {
 
 void TForm1::N6Click() {
     ClientDataSet1.postIfEditing();
-    SubscriberRegister::shared().N6Click(reloadProgress());
+    ReloadProgress progress = reloadProgress();
+    int subscribers = -1;
+    progress.started = [&subscribers, shown = progress.started](int total) {
+        subscribers = total;
+        shown(total);
+    };
+    SubscriberRegister::shared().N6Click(progress);
+    if (subscribers >= 0) showStatus(status_text::reloadDone(subscribers));
 }
 
 }  // namespace kavrin

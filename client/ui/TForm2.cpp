@@ -98,9 +98,13 @@ void TForm2::placeHeader() {
     DBText1->setGeometry(8, 12, 90, 24);
     DBText2->setGeometry(104, 12, 220, 24);
     DBText3->setGeometry(330, 12, 220, 24);
-    cxCheckBox2->setGeometry(w - 230, 14, 130, 20);
-    cxCheckBox1->setGeometry(w - 100, 2, 95, 20);
-    cxDBSpinEdit1->setGeometry(w - 100, 24, 92, 24);
+    // The check boxes are as wide as their captions at the current font, so none is cut by the box beside it.
+    const int feeWidth = std::max({cxCheckBox1->sizeHint().width(), cxDBSpinEdit1->sizeHint().width(), 92});
+    const int feeLeft = w - 8 - feeWidth;
+    cxCheckBox1->setGeometry(feeLeft, 2, feeWidth, cxCheckBox1->sizeHint().height());
+    cxDBSpinEdit1->setGeometry(feeLeft, 24, feeWidth, 24);
+    const QSize priority = cxCheckBox2->sizeHint();
+    cxCheckBox2->setGeometry(feeLeft - 12 - priority.width(), 14, priority.width(), priority.height());
     scroll_->setGeometry(0, kHeaderHeight, w, height() - kHeaderHeight - kFooterHeight);
     int x = 8;
     const int y = height() - kFooterHeight + 8;

@@ -1,16 +1,20 @@
 #include "ui/TForm3.h"
 
 #include "common/Dialogs.h"
+#include "common/StatusTexts.h"
 #include "data/DataSetModel.h"
 #include "data/Datasets.h"
 #include "data/FilterProxyModel.h"
 #include "data/Sql.h"
+#include "rights/EntitlementWords.h"
 #include "ui/DataSetGrid.h"
 #include "ui/ReportErrors.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSpinBox>
@@ -18,6 +22,7 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <set>
 
 namespace kavrin {
 
@@ -85,6 +90,9 @@ TForm3::TForm3(ClientDataSet& channels, QWidget* parent)
         bottom->addWidget(b);
     }
     layout->addLayout(bottom);
+    StatusLabel = new QLabel(this);
+    StatusLabel->setObjectName(QStringLiteral("StatusLabel"));
+    layout->addWidget(StatusLabel);
     connect(Button3, &QPushButton::clicked, this, &TForm3::Button3Click);
     connect(Button2, &QPushButton::clicked, this, &TForm3::Button2Click);
 
@@ -199,6 +207,22 @@ void TForm3::showEvent(QShowEvent* event) {
 void TForm3::FormShow() {
     if (QWidget* main = parentWidget() ? parentWidget()->window() : nullptr) move(main->x(), main->y() + 46);
     if (!ClientDataSet1.isOpen()) reportErrors([this] { ClientDataSet1.open(); });
+    fitColumns();
+}
+
+// Widens (never narrows) each column to its caption and to the longest value it shows at the current font, so that
+// channel names such as "National Geographic" are not cut at the design widths.
+void TForm3::fitColumns() {
+    QHeaderView* header = cxGrid1->horizontalHeader();
+    const QAbstractItemModel* shown = cxGrid1->model();
+    const QFontMetrics fm(cxGrid1->font());
+    constexpr int kCellPadding = 12;
+    for (int c = 0; c < header->count(); ++c) {
+        int width = std::max(header->sectionSize(c), header->sectionSizeHint(c));
+        for (int r = 0; r < shown->rowCount(); ++r)
+            width = std::max(width, fm.horizontalAdvance(shown->index(r, c).data().toString()) + kCellPadding);
+        header->resizeSection(c, width);
+    }
 }
 
 void TForm3::focusGrid() {
@@ -209,9 +233,34 @@ void TForm3::focusGrid() {
 
 void TForm3::cxGrid1Exit() { reportErrors([this] { table_.storePending(); }); }
 
-void TForm3::Button3Click() { reportErrors([this] { table_.encode(); }); }
+void TForm3::Button3Click() {
+    StatusLabel->clear();
+    if (reportErrors([this] { table_.encode(); })) StatusLabel->setText(status_text::scramblingSent(scrambledStreams()));
+}
 
-void TForm3::Button2Click() { reportErrors([this] { table_.decode(); }); }
+void TForm3::Button2Click() {
+    StatusLabel->clear();
+    if (reportErrors([this] { table_.decode(); })) StatusLabel->setText(status_text::unscramblingSent());
+}
+
+// Streams of the table (as re-read after the map was queued) with at least one scrambled channel.
+int TForm3::scrambledStreams() const {
+    if (!ClientDataSet1.isOpen()) return 0;
+    const int streamField = ClientDataSet1.fieldIndex(QStringLiteral("NStream"));
+    std::set<int> streams;
+    for (int r = 0; r < ClientDataSet1.recordCount(); ++r) {
+        const int stream = ClientDataSet1.value(r, streamField).toInt();
+        if (stream < 1 || stream > kStreamsInUse) continue;
+        for (int j = 0; j < 15; ++j) {
+            const int f = ClientDataSet1.fieldIndex(QStringLiteral("kod_%1").arg(j));
+            if (f >= 0 && ClientDataSet1.value(r, f).toInt() == 1) {
+                streams.insert(stream);
+                break;
+            }
+        }
+    }
+    return static_cast<int>(streams.size());
+}
 
 void TForm3::done(int result) {
     // Closing is always allowed; a change the database refused stays pending for the next store.

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 
+class QLabel;
 class QPushButton;
 class QTableView;
 
@@ -35,6 +36,7 @@ public:
     QWidget* cxDBNavigator1 = nullptr;
     QPushButton* Button2 = nullptr;  // "Раскодировать"
     QPushButton* Button3 = nullptr;  // "Закодировать"
+    QLabel* StatusLabel = nullptr;   // what the last button did
 
 public slots:
     void FormShow();
@@ -48,6 +50,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    int scrambledStreams() const;
+    void fitColumns();
     void createGrid();
     void createNavigator();
     void focusGrid();

@@ -1,6 +1,7 @@
 #include "ui/TForm4.h"
 
 #include "common/Dialogs.h"
+#include "common/ErrorText.h"
 #include "data/DataSetModel.h"
 #include "data/Datasets.h"
 #include "data/Sql.h"
@@ -89,7 +90,7 @@ bool TForm4::FormCloseQuery() {
     try {
         return streets_.close();
     } catch (const DatabaseError& e) {
-        showMessage(e.text());
+        showMessage(databaseErrorText(e.text()));
         return true;  // the register's list could not be re-read; the streets themselves are stored
     }
 }

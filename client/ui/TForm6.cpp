@@ -1,6 +1,7 @@
 #include "ui/TForm6.h"
 
 #include "common/Dialogs.h"
+#include "common/ErrorText.h"
 #include "data/ClientDataSet.h"
 #include "data/Datasets.h"
 #include "data/Sql.h"
@@ -120,7 +121,7 @@ bool TForm6::Button2Click() {
     try {
         return packages_.save(Edit1->text(), matrix->words());
     } catch (const DatabaseError& e) {
-        showMessage(e.text());
+        showMessage(databaseErrorText(e.text()));
         return false;
     }
 }

@@ -2,6 +2,7 @@
 
 #include "common/Clock.h"
 #include "common/Dialogs.h"
+#include "common/ErrorText.h"
 #include "data/DataSetModel.h"
 #include "data/Datasets.h"
 #include "data/FilterProxyModel.h"
@@ -168,7 +169,7 @@ void TForm8::Button1Click() {
                                                   QStringLiteral("name_operacii"))),
                       windowTitle());
     } catch (const ExportError& e) {
-        showMessage(e.text());
+        showMessage(exportErrorText(e.text()));
     }
 }
 

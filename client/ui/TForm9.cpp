@@ -1,6 +1,7 @@
 #include "ui/TForm9.h"
 
 #include "common/Dialogs.h"
+#include "common/ErrorText.h"
 #include "data/DataSetModel.h"
 #include "data/Datasets.h"
 #include "data/FilterProxyModel.h"
@@ -72,7 +73,7 @@ void TForm9::Button1Click() {
     try {
         exportAndOpen(lastRunLayout(gridRowsOf(*cxGrid1DBTableView1, ClientDataSet1)), windowTitle());
     } catch (const ExportError& e) {
-        showMessage(e.text());
+        showMessage(exportErrorText(e.text()));
     }
 }
 

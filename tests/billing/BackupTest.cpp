@@ -7,6 +7,7 @@
 #include "support/TestDatabase.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -100,7 +101,26 @@ TEST_F(BackupTest, SecondBackupOfTheDayReplacesTheFirst) {
     EXPECT_EQ(read(Backup::folderName() + QLatin1Char('/') + kBase + QStringLiteral(".rar")), QStringLiteral("second\n"));
 }
 
-TEST_F(BackupTest, WithoutArchiverThePlainDumpIsKept) {
+TEST_F(BackupTest, WithoutRarTheDumpIsGzippedIntoTheFolderWithoutAQuestion) {
+    fakeDumper(QStringLiteral("echo '-- dump of kavrin'"));
+    const QString gzip = QStandardPaths::findExecutable(QStringLiteral("gzip"), {QStringLiteral("/usr/bin"), QStringLiteral("/bin")});
+    ASSERT_FALSE(gzip.isEmpty());
+    ASSERT_TRUE(QFile::link(gzip, work_.filePath(QStringLiteral("gzip"))));
+    Backup b = backup();
+    EXPECT_EQ(b.Button10Click(), Backup::Compressed);
+    EXPECT_EQ(dialogs_.texts(), QStringList());
+    const QString packed = kBase + QStringLiteral(".sql.gz");
+    EXPECT_EQ(folder(), QStringList{packed});
+    EXPECT_FALSE(work_.exists(kBase + QStringLiteral(".sql")));
+    EXPECT_EQ(b.savedFile(), work_.absoluteFilePath(Backup::folderName() + QLatin1Char('/') + packed));
+    EXPECT_EQ(b.savedText(), QStringLiteral("Резервная копия базы сохранена: ") + b.savedFile());
+    QProcess unpack;
+    unpack.start(gzip, {QStringLiteral("-dc"), b.savedFile()});
+    ASSERT_TRUE(unpack.waitForFinished());
+    EXPECT_EQ(unpack.readAllStandardOutput(), QByteArray("-- dump of kavrin\n"));
+}
+
+TEST_F(BackupTest, WithoutAnyCompressorThePlainDumpIsKept) {
     fakeDumper();
     EXPECT_EQ(backup().Button10Click(), Backup::Unpacked);
     EXPECT_EQ(dialogs_.messages(), QStringList{QStringLiteral("Файл rar не найден. Поместите его в папку с программой или "
@@ -151,6 +171,20 @@ TEST_F(BackupTest, FailedOrEmptyDumpIsAFailedBackup) {
     }
 }
 
+TEST_F(BackupTest, SystemErrorIsExplainedInRussianWithTheOriginalAfterIt) {
+    fakeDumper();
+    ASSERT_TRUE(work_.mkdir(kBase + QStringLiteral(".sql")));  // the dump file's place is taken by a folder
+    EXPECT_EQ(backup().Button10Click(), Backup::Failed);
+    ASSERT_EQ(dialogs_.messages().size(), 1);
+    const QString text = dialogs_.messages().constFirst();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Ошибка! Резервная копия базы не создана: не удалось создать файл ") +
+                                work_.filePath(kBase + QStringLiteral(".sql")) +
+                                QStringLiteral(". Проверьте, что путь указан верно, диск доступен и у программы есть "
+                                               "права на запись, и повторите действие.\n\nСообщение системы: ")))
+        << text.toStdString();
+    EXPECT_GT(text.section(QStringLiteral("Сообщение системы: "), 1).size(), 0);
+}
+
 TEST(BackupName, DateWithSlashesStillMakesAFileName) {
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
@@ -162,28 +196,66 @@ TEST(BackupName, DateWithSlashesStillMakesAFileName) {
 
 class RealDumpTest : public DatabaseTest {};
 
-TEST_F(RealDumpTest, RealMysqldumpDumpsTheTestDatabase) {
+// What a restore must bring back whole: the register and the money journal.
+QString contents() {
+    QStringList rows;
+    for (const char* table : {"abons", "prihod_rashod", "svobodnie_mesta"}) {
+        QSqlQuery q = exec(QStringLiteral("checksum table %1").arg(QLatin1String(table)));
+        if (q.next()) rows << QLatin1String(table) + QLatin1Char('=') + q.value(1).toString();
+        rows << scalar(QStringLiteral("select count(*) from %1").arg(QLatin1String(table))).toString();
+    }
+    return rows.join(QLatin1Char(' '));
+}
+
+// Loads an SQL file (plain, or gzip-compressed) into `kavrin` with the mariadb client, as an operator would.
+void restore(const QString& file) {
+    const DbParams p = testDbParams();
+    QProcess unpack, client;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("MYSQL_PWD"), p.password);
+    client.setProcessEnvironment(env);
+    unpack.setStandardOutputProcess(&client);
+    client.start(QStringLiteral("mariadb"), {QStringLiteral("--no-defaults"), QStringLiteral("-h") + p.host,
+                                             QStringLiteral("-P%1").arg(p.port), QStringLiteral("-u") + p.user,
+                                             QStringLiteral("kavrin")});
+    if (file.endsWith(QLatin1String(".gz"))) unpack.start(QStringLiteral("gzip"), {QStringLiteral("-dc"), file});
+    else unpack.start(QStringLiteral("cat"), {file});
+    ASSERT_TRUE(unpack.waitForFinished(120000));
+    ASSERT_TRUE(client.waitForFinished(120000));
+    ASSERT_EQ(client.exitCode(), 0) << client.readAllStandardError().toStdString();
+}
+
+TEST_F(RealDumpTest, BackupRestoresIntoAnEmptyDatabaseWithRegisterAndJournalWhole) {
     const QString real = QStandardPaths::findExecutable(QStringLiteral("mysqldump"));
     if (real.isEmpty()) GTEST_SKIP() << "mysqldump is not installed";
+    runSqlFile(QSqlDatabase::database(), sourcePath(QStringLiteral("sql/sample.sql")));
     exec(QStringLiteral("insert into street (Name_Street) values ('Пушкинская')"));
+    exec(QStringLiteral("insert into prihod_rashod (id_abona, tip_operacii, kanals_count, summa, posle_oplati, date) values "
+                        "(5, 1, 3, 10050, 25050, '2010-03-04 10:00:00'), (9, 2, 2, -2500, -5000, '2010-03-05 00:00:01')"));
+    const QString before = contents();
+
     QTemporaryDir dir;
     QDir work(dir.path());
     ManualClock clock(QDateTime(QDate(2010, 3, 5), QTime(12, 0)));
     Clock::install(&clock);
     ScriptedDialogs dialogs;
     const DbParams p = testDbParams();
-    const Backup::Outcome outcome =
-        Backup(DumpLogin{p.user, p.host, p.password, p.port}, work).Button10Click();
+    Backup backup(DumpLogin{p.user, p.host, p.password, p.port}, work);
+    const Backup::Outcome outcome = backup.Button10Click();
     Clock::install(nullptr);
-    // The archiver may be missing on this machine; the dump is the backup either way.
     ASSERT_NE(outcome, Backup::Failed) << dialogs.messages().join('\n').toStdString();
-    QFile dump(work.filePath(QStringLiteral("db_backUP/") + kBase + QStringLiteral(".sql")));
-    if (outcome == Backup::Unpacked) {
-        ASSERT_TRUE(dump.open(QIODevice::ReadOnly));
-        const QString text = QString::fromUtf8(dump.readAll());
-        EXPECT_TRUE(text.contains(QStringLiteral("CREATE TABLE `abons`")));
-        EXPECT_TRUE(text.contains(QStringLiteral("Пушкинская")));
-    }
+    if (outcome == Backup::Archived) GTEST_SKIP() << "rar packed the dump; restoring a rar archive is not tried here";
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join('\n').toStdString();
+    ASSERT_TRUE(QFile::exists(backup.savedFile())) << backup.savedFile().toStdString();
+
+    exec(QStringLiteral("DROP DATABASE kavrin"));
+    exec(QStringLiteral("CREATE DATABASE kavrin CHARACTER SET utf8mb4"));
+    exec(QStringLiteral("USE kavrin"));
+    ASSERT_EQ(scalar(QStringLiteral("select count(*) from information_schema.tables where table_schema='kavrin'")).toInt(), 0);
+    restore(backup.savedFile());
+    EXPECT_EQ(contents(), before);
+    EXPECT_EQ(scalar(QStringLiteral("select Name_Street from street where Name_Street='Пушкинская'")).toString(),
+              QStringLiteral("Пушкинская"));
 }
 
 }  // namespace

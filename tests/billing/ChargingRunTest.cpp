@@ -167,7 +167,7 @@ TEST_P(RunCases, PassesMarksLabelsAndMessages) {
     EXPECT_EQ(newMarks(), marks);
     if (c.result == Result::Charged) {
         const QDate last = c.passes.back().mark;
-        labels << QStringLiteral("Задача: Списание средств на %1 выполнено.").arg(d(last.addDays(1)));
+        labels << QStringLiteral("Задача: Списание средств на %1 выполнено.").arg(d(last));
         // The report holds the last pass only.
         EXPECT_EQ(intOf(QStringLiteral("select summa from tmp_ot4et where id_abona=1")), charges.back());
     }

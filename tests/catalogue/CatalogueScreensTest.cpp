@@ -56,10 +56,12 @@ TEST_F(ChannelTableScreenTest, TickInTheGridIsStoredAndSentByEncode) {
 
     form.Button3->click();
 
+    EXPECT_EQ(form.StatusLabel->text(), "Задание на кодирование отправлено: 1 ствол");
     EXPECT_EQ(scalar("select kod_2 from kanals where NStream = 1").toInt(), 1);
     EXPECT_EQ(scalar("select concat_ws(',', n_zadaniya, `64_1`, `64_5`, `64_64`) from zadaniya").toString(), "3,4,0,5");
 
     form.Button2->click();
+    EXPECT_EQ(form.StatusLabel->text(), "Задание на раскодирование отправлено: кодирование всех каналов отключено");
     EXPECT_EQ(scalar("select concat_ws(',', `64_1`, `64_64`) from zadaniya order by id desc limit 1").toString(), "0,5");
     EXPECT_EQ(scalar("select kod_2 from kanals where NStream = 1").toInt(), 1);
     EXPECT_TRUE(dialogs.messages().isEmpty());

@@ -2,12 +2,14 @@
 // on request, pacing, the JSON dump, and the headend-sim program itself.
 #include "CDvbComm.h"
 #include "SimFixture.h"
+#include "SlotTableFile.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <thread>
 #include <sys/wait.h>
 
@@ -93,6 +95,38 @@ TEST_F(SimulatorTest, TaskPacketsBecomeTheHeadEndState) {
     EXPECT_EQ(state.slotCount, 2);
     EXPECT_EQ(state.slots.count(3), 0u);
     EXPECT_EQ(state.slots.at(1).balance, 500);
+}
+
+std::string slotLine(int slot, int record, int balance, int firstWord) {
+    std::string line = std::to_string(slot) + ' ' + std::to_string(record) + ' ' + std::to_string(balance);
+    for (int i = 0; i < 62; ++i) line += ' ' + std::to_string(i == 0 ? firstWord : 0);
+    return line + '\n';
+}
+
+TEST_F(SimulatorTest, StartsWithTheSlotTableOfItsFile) {
+    std::istringstream file("# slot record balance words\n" + slotLine(1, 8, 15000, 7) + "\n" +
+                            slotLine(2, 16, -2500, 3));
+    headend::DeviceConfig device;
+    std::string error;
+    ASSERT_TRUE(headend::readSlotTable(file, device, &error)) << error;
+    startSim({device});
+    EXPECT_EQ(sim().slotCount(), 2);
+    EXPECT_EQ(sim().slots().at(2).balance, -2500);
+    EXPECT_EQ(sim().slots().at(2).record, 16);
+
+    // A task for one slot leaves the others as they were loaded.
+    CDvbComm link(0);
+    ASSERT_EQ(sendTask(link, type1(2, 2, 16, 0x10, 0)), 1);
+    EXPECT_EQ(sim().slots().at(1).words[0], 7);
+    EXPECT_EQ(sim().slots().at(1).balance, 15000);
+
+    for (const std::string bad : {std::string("1 8 100 7\n"), slotLine(0, 8, 0, 1), slotLine(1, 8, 0, 70000),
+                                  slotLine(1, 8, 0, 1).insert(2, "x")}) {
+        std::istringstream in(bad);
+        headend::DeviceConfig refused;
+        EXPECT_FALSE(headend::readSlotTable(in, refused, &error)) << bad;
+        EXPECT_EQ(error, "slot table line 1: expected slot, record, balance and 62 words");
+    }
 }
 
 TEST_F(SimulatorTest, MalformedTaskPacketsAreRefused) {

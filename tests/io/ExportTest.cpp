@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -21,10 +22,26 @@ struct Workbook {
     QString type(int r, int c) const { return cell(r, c)["type"].toString(); }
     QString align(int r, int c) const { return cell(r, c)["align"].toString(); }
     bool has(int r, int c) const { return json["cells"].toObject().contains(QStringLiteral("%1,%2").arg(r).arg(c)); }
+    bool isNumber(int r, int c) const { return type(r, c) == "int" || type(r, c) == "float"; }
+    // The cell as a Russian spreadsheet shows it: numbers in the general format (shortest form, decimal comma,
+    // no thousands separator), texts as they are, dates as the reader reports them.
+    QString shown(int r, int c) const {
+        if (!isNumber(r, c)) return value(r, c).toString();
+        QLocale ru(QLocale::Russian, QLocale::Russia);
+        ru.setNumberOptions(QLocale::OmitGroupSeparator);
+        return ru.toString(value(r, c).toDouble(), 'g', 15);
+    }
     QStringList row(int r, int columns) const {
         QStringList out;
-        for (int c = 1; c <= columns; ++c) out << value(r, c).toString();
+        for (int c = 1; c <= columns; ++c) out << shown(r, c);
         return out;
+    }
+    // Money cells: numbers a spreadsheet can total, in the general format, shown as the money text.
+    void expectMoney(int r, int c, double units, const QString& text) const {
+        EXPECT_TRUE(isNumber(r, c)) << "cell " << r << "," << c << " is " << type(r, c).toStdString();
+        EXPECT_DOUBLE_EQ(value(r, c).toDouble(), units) << "cell " << r << "," << c;
+        EXPECT_EQ(cell(r, c)["format"].toString(), "General") << "cell " << r << "," << c;
+        EXPECT_EQ(shown(r, c), text) << "cell " << r << "," << c;
     }
 };
 
@@ -67,11 +84,12 @@ TEST_F(ExportTest, SubscriberList) {
     EXPECT_EQ(wb.type(2, 1), "int");
     EXPECT_EQ(wb.type(2, 11), "date");
     EXPECT_EQ(wb.cell(2, 11)["format"].toString(), "dd.mm.yyyy");
-    EXPECT_EQ(wb.type(2, 13), "str");
+    wb.expectMoney(2, 13, 12.5, "12,5");
+    wb.expectMoney(3, 13, -0.75, "-0,75");
+    for (int c : {2, 3, 4, 5, 6, 7, 8, 9, 10, 12}) EXPECT_EQ(wb.type(2, c), "str") << "column " << c;
     // A street number without a street leaves the cell empty; the rest of the row is written.
     EXPECT_FALSE(wb.has(3, 5));
     EXPECT_EQ(wb.value(3, 12).toString(), "выкл.");
-    EXPECT_EQ(wb.value(3, 13).toString(), "-0,75");
     // Data rows are left-aligned, except the balance column, set back to general after the rows.
     for (int c = 1; c <= 12; ++c) EXPECT_EQ(wb.align(2, c), "left") << "column " << c;
     EXPECT_EQ(wb.align(2, 13), "general");
@@ -95,9 +113,12 @@ TEST_F(ExportTest, JournalOfOneSubscriberHasNoIdColumn) {
     for (int c = 1; c <= 6; ++c) EXPECT_EQ(wb.width(c), widths[c - 1]) << "column " << c;
     EXPECT_EQ(wb.row(3, 6), (QStringList{"5", "05.03.2010 14:30:07", "Пополнение счёта", "0", "12,05", "5,05"}));
     EXPECT_EQ(wb.type(3, 1), "int");
+    EXPECT_EQ(wb.type(3, 4), "int");
     EXPECT_EQ(wb.type(3, 2), "str");  // the journal's date and time is written as text
+    wb.expectMoney(3, 5, 12.05, "12,05");
+    wb.expectMoney(3, 6, 5.05, "5,05");
+    wb.expectMoney(4, 5, -3, "-3");
     EXPECT_FALSE(wb.has(4, 3));       // an operation type without a name
-    EXPECT_EQ(wb.value(4, 5).toString(), "-3");
     for (int c = 1; c <= 6; ++c) EXPECT_EQ(wb.align(3, c), "right");
     EXPECT_EQ(wb.align(2, 1), "general");
 }
@@ -123,7 +144,9 @@ TEST_F(ExportTest, LastRunReport) {
     const int widths[] = {15, 12, 13, 13, 12};
     for (int c = 1; c <= 5; ++c) EXPECT_EQ(wb.width(c), widths[c - 1]);
     EXPECT_EQ(wb.row(2, 5), (QStringList{"1", "17", "5", "-15", "1"}));
-    EXPECT_EQ(wb.type(2, 3), "int");
+    for (int c : {1, 2, 3}) EXPECT_EQ(wb.type(2, c), "int") << "column " << c;
+    wb.expectMoney(2, 4, -15, "-15");
+    wb.expectMoney(2, 5, 1, "1");
     EXPECT_EQ(wb.align(2, 4), "right");
 }
 

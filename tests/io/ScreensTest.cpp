@@ -179,7 +179,7 @@ TEST_F(ScreensTest, WriteOffReportShowsAndExportsTheLastRun) {
     EXPECT_EQ(cell(empty, 1, 3), "кол-во каналов");
     const QJsonObject full = readWorkbook(opened[1]);
     EXPECT_EQ(cell(full, 3, 2), "18");
-    EXPECT_EQ(cell(full, 3, 4), "-2,5");
+    EXPECT_EQ(cell(full, 3, 4).toDouble(), -2.5);  // a number the spreadsheet totals, shown as -2,5
     f.reject();
 }
 

@@ -1,6 +1,6 @@
 // The register on the main window: posting a pending row when the focus leaves the grid or the navigator
 // posts or moves, and the reload's progress line.
-#include "RegisterFixture.h"
+#include "MainWindowFixture.h"
 
 #include "data/Datasets.h"
 #include "startup/DatabaseConnection.h"
@@ -34,35 +34,8 @@ public:
 
 }  // namespace
 
-class RegisterWindowTest : public DatabaseTest {
+class RegisterWindowTest : public MainWindowTest {
 protected:
-    void SetUp() override {
-        DatabaseTest::SetUp();
-        previous_ = QDir::currentPath();
-        QFile conf(work_.filePath(QStringLiteral("kavrin.conf")));
-        ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
-        conf.write("127.0.0.1\n");
-        conf.close();
-        QDir::setCurrent(work_.path());
-        const DbParams p = testDbParams();
-        DatabaseConnection::shared().setPort(p.port);
-        DatabaseConnection::shared().setLogin(p.user, p.password);
-    }
-    void TearDown() override {
-        form.reset();
-        Screens::shared() = Screens();
-        Datasets::shared().closeAll();
-        QDir::setCurrent(previous_);
-    }
-    // The main window, connected and showing the register.
-    void openWindow() {
-        form = std::make_unique<TForm1>();
-        Screens::shared().Form1 = form.get();
-        form->show();
-        QApplication::setActiveWindow(form.get());
-        ASSERT_TRUE(QTest::qWaitFor([] { return Datasets::shared().abons.isOpen(); }, 5000));
-    }
-
     // Opens the cell editor of a register column on the grid's row `row` and types `text` into it, as the
     // operator does; the editor stays open.
     void typeIntoCell(int row, TForm1::Column column, const QString& text) {
@@ -79,11 +52,6 @@ protected:
         ASSERT_NE(b, nullptr);
         b->click();
     }
-
-    ScriptedDialogs dialogs;
-    QTemporaryDir work_;
-    QString previous_;
-    std::unique_ptr<TForm1> form;
 };
 
 TEST_F(RegisterWindowTest, LeavingTheGridPostsTheRowBeingEdited) {

@@ -65,6 +65,9 @@ struct DeviceConfig {
     std::uint16_t flashPages = 32;
     std::uint16_t eepromSize = 256;
     bool startInBootMode = false;  // as right after a reset
+    // The slot table the device holds when it starts (a head-end already loaded from an existing register).
+    std::int32_t initialSlotCount = 0;
+    std::map<std::int32_t, SlotRecord> initialSlots;
 };
 
 // A request frame as the simulator received it on the line.

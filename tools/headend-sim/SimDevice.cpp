@@ -41,6 +41,8 @@ SimDevice::SimDevice(DeviceConfig config)
       m_Flash(static_cast<std::size_t>(m_Config.flashPageSize) * m_Config.flashPages, 0xFF),
       m_Eeprom(m_Config.eepromSize, 0xFF) {
     if (m_Config.info.empty()) m_Config.info = defaultInfo(m_Config.address);
+    m_State.slotCount = m_Config.initialSlotCount;
+    m_State.slots = m_Config.initialSlots;
 }
 
 bool SimDevice::answers(std::uint8_t address, std::uint8_t command) const {

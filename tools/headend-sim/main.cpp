@@ -1,5 +1,6 @@
 // headend-sim: plays a head-end on a pseudo-terminal so that the task server can be tried without hardware.
 #include "HeadendSimulator.h"
+#include "SlotTableFile.h"
 
 #include <atomic>
 #include <csignal>
@@ -32,6 +33,8 @@ Options:
       --page-size N      flash page size in bytes of the device added last (default 128)
       --pages N          number of flash pages (default 32)
       --eeprom N         EEPROM size in bytes (default 256)
+      --slots FILE       the device added last starts with this slot table (one line per slot:
+                         slot record balance and 62 words; see SlotTableFile.h)
       --paced            send bytes at the real 38,400 bit/s
   -m, --misbehave WHAT   none, zero (status replies carry 0), late, corrupt (wrong check byte),
                          silent (no replies) or length0 (a reply of the single byte 0)
@@ -138,6 +141,12 @@ int main(int argc, char** argv) {
         } else if (arg == "--eeprom") {
             if (!value(1, 65535, v)) return fail(arg + " needs a size from 1 to 65535");
             lastDevice().eepromSize = static_cast<std::uint16_t>(v);
+        } else if (arg == "--slots") {
+            if (i + 1 >= argc) return fail(arg + " needs a file name");
+            std::ifstream table(argv[++i]);
+            std::string error;
+            if (!table) return fail(std::string("cannot read the slot table ") + argv[i]);
+            if (!headend::readSlotTable(table, lastDevice(), &error)) return fail(error);
         } else if (arg == "--paced") {
             options.paced = true;
         } else if (arg == "-m" || arg == "--misbehave") {
