@@ -52,6 +52,15 @@ QString packageWords();                   // "select Id,64_1..64_64 from pakets"
 inline const QString kMoveJournal = QStringLiteral("update prihod_rashod set id_abona=? where id_abona=?");
 inline const QString kMoveLastRun = QStringLiteral("update tmp_ot4et set id_abona=? where id_abona=?");
 
+// Change marks of the register (see RegisterChanges). Moments are microseconds since the epoch, as the server
+// counts them; a bound goes into the text as a number.
+inline const QString kServerMoment = QStringLiteral("select CAST(UNIX_TIMESTAMP(NOW(6)) * 1000000 AS SIGNED)");
+// Rows (kind, value, moment): kind 0 once with the moment of this read and the bound as the server takes it back;
+// kind 1 per row written since the bound (Id, its stamp); kind 2 per number gone since the bound (Id, when).
+QString changedSince(qint64 boundMicros);
+// Numbers gone before the given moment (microseconds) are forgotten.
+QString forgetDeparturesBefore(qint64 momentMicros);
+
 // Channel table: the longest channel name over all sixteen positions.
 QString longestChannelNames();
 

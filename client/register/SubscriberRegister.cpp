@@ -6,6 +6,7 @@
 #include "data/Datasets.h"
 #include "data/Sql.h"
 #include "register/BulkWrites.h"
+#include "register/RegisterChanges.h"
 #include "register/RegisterSql.h"
 #include "register/SlotMap.h"
 #include "register/TaskQueue.h"
@@ -34,7 +35,8 @@ const QStringList& wordFields() {
 
 }  // namespace
 
-SubscriberRegister::SubscriberRegister(Datasets& datasets) : ds_(datasets) {
+SubscriberRegister::SubscriberRegister(Datasets& datasets)
+    : ds_(datasets), changes_(std::make_unique<RegisterChanges>(datasets.abons)) {
     ClientDataSet& a = ds_.abons;
     a.beforeInsert = [this](ClientDataSet&) { ClientDataSet1BeforeInsert(); };
     a.afterInsert = [this](ClientDataSet&) { ClientDataSet1AfterInsert(); };
@@ -187,7 +189,15 @@ void SubscriberRegister::Button2Click() {
     ds_.abons.applyPendingUpdates();
     ds_.slotMap.applyPendingUpdates();
     ds_.journal.applyPendingUpdates();
-    refresh_register();
+    catchUp();
+}
+
+void SubscriberRegister::catchUp() {
+    if (batchDepth_ > 0) {
+        refreshDue_ = true;
+        return;
+    }
+    changes_->catchUp();
 }
 
 void SubscriberRegister::refresh_register() {

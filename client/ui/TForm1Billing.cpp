@@ -51,7 +51,7 @@ void TForm1::Button7Click() {
     reportErrors([&] {
         ClientDataSet1.postIfEditing();
         if (TForm7* money = Screens::shared().Form7; money && !money->isVisible()) money->exec();
-        ClientDataSet1.refreshIfOpen();
+        SubscriberRegister::shared().catchUp();
         ClientDataSet5.refreshIfOpen();
     });
 }

@@ -1,0 +1,52 @@
+#pragma once
+// Brings the register dataset up to date after a change by reading only what changed: the rows the operator's
+// own work wrote and the rows other clients wrote since the last read, instead of the whole register.
+//
+// The server keeps the marks itself: every `abons` row carries `changed_at`, the moment it was last written
+// (an invisible TIMESTAMP(6) ... ON UPDATE column with an index), and triggers note in `abons_deleted` every
+// number that left the register (a deleted row, or the old number of a renumbered one). A catch-up asks, in one
+// statement, for the numbers written or gone since the last read, then re-reads those rows alone by key
+// (ClientDataSet::refreshKeys).
+//
+// A row is stamped when its statement runs but others see it only when its transaction commits, so it may
+// appear after a read that began later than its stamp. Each catch-up therefore looks back kOverlapSeconds
+// before the moment the previous read began, and skips a number whose stamp it has already brought in (rows
+// are de-duplicated by key and stamp, so the overlap costs a scan of the index, not a re-read of the rows).
+// A transaction that stays open longer than the window, or a server clock stepped back by more than it, shows
+// at the next full read (reload, explicit refresh, the end of bulk work). All moments are the server's own,
+// compared as microseconds since the epoch; when the server's local time is ambiguous (the hour a
+// daylight-saving change repeats) a catch-up reads the whole register instead.
+#include <QHash>
+#include <QtGlobal>
+#include <optional>
+
+namespace kavrin {
+
+class ClientDataSet;
+
+class RegisterChanges {
+public:
+    static constexpr qint64 kOverlapSeconds = 300;
+    // Numbers that left the register are kept this long; a client idle longer reads the whole register.
+    static constexpr qint64 kDepartureDays = 7;
+
+    // Hooks the register dataset's full reads (open and refresh) to note their moment; unhooks when destroyed.
+    explicit RegisterChanges(ClientDataSet& abons);
+    ~RegisterChanges();
+    RegisterChanges(const RegisterChanges&) = delete;
+    RegisterChanges& operator=(const RegisterChanges&) = delete;
+
+    // Reads what changed since the last read; the whole register when that moment is not known (or too old).
+    void catchUp();
+
+private:
+    void fullReadStarting();
+    void forgetDepartures(qint64 now);
+
+    ClientDataSet& abons_;
+    std::optional<qint64> lastRead_;  // server moment, in microseconds, at which the last read began
+    QHash<qint64, qint64> seen_;      // Id -> newest stamp already brought in, within the window
+    qint64 departuresForgotten_ = 0;  // server moment of the last clean-up of abons_deleted
+};
+
+}  // namespace kavrin
