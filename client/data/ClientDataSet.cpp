@@ -370,13 +370,16 @@ void ClientDataSet::refreshKeys(const QVariantList& keys) {
         throw DatabaseError(QStringLiteral("Перед обновлением данных изменения нужно сохранить в базе или отменить"));
     d->describeTable();
     if (d->keyColumns.size() != 1 || !isWholeNumber(d->fields[size_t(d->keyColumns.front())].type)) return refresh();
+    // A good part of the rows: one read of them all costs less than finding each.
+    if (keys.size() > std::max(kRowsToTellOneByOne, d->count() / 4)) return refresh();
     const QString keyName = UpdateStatements::quoted(d->fields[size_t(d->keyColumns.front())].name);
     // The dataset's own query, narrowed to the keys (numbers, so written into the text; the server merges the
     // derived table and finds the rows by the key's index).
     const QString head = QStringLiteral("select * from (") + d->commandText + QStringLiteral(") as kept where ") +
                          keyName + QStringLiteral(" in (");
     const bool quiet = keys.size() > kRowsToTellOneByOne;
-    const int oldCurrentStorage = d->cur >= 0 ? d->order[size_t(d->cur)] : -1;
+    const int oldPosition = d->cur;
+    const int oldStorage = d->cur >= 0 ? d->order[size_t(d->cur)] : -1;
     for (int from = 0; from < keys.size(); from += kKeysPerRead) {
         const QVariantList chunk = keys.mid(from, kKeysPerRead);
         QStringList numbers;
@@ -384,12 +387,15 @@ void ClientDataSet::refreshKeys(const QVariantList& keys) {
         if (!mergeRows(head + numbers.join(QLatin1Char(',')) + QLatin1Char(')'), d->params, chunk, quiet)) return;
     }
     d->baseOrder = d->order;
+    // The current record stays on its row wherever that row now stands; a record that left is followed by
+    // the row that took its place.
+    const int kept = oldStorage >= 0 ? d->positionOf(oldStorage) : -1;
+    d->cur = kept >= 0 ? kept : std::min(std::max(oldPosition, 0), d->count() - 1);
     d->eof = d->count() == 0;
     d->bof = d->cur <= 0;
-    const bool sameRecord = d->cur >= 0 && d->order[size_t(d->cur)] == oldCurrentStorage;
     if (quiet) emit reset();
-    if (quiet || !sameRecord) emit currentChanged(d->cur);
-    if (!sameRecord && afterScroll) afterScroll(*this);
+    if (quiet || kept < 0) emit currentChanged(d->cur);
+    if (kept < 0 && afterScroll) afterScroll(*this);
 }
 
 bool ClientDataSet::mergeRows(const QString& sql, const QVariantList& binds, const QVariantList& keys, bool quiet) {
@@ -402,8 +408,18 @@ bool ClientDataSet::mergeRows(const QString& sql, const QVariantList& binds, con
         refresh();  // the table itself changed: only a full read can follow it
         return false;
     }
+
     const int keyField = d->keyColumns.front();
     const int fieldCount = d->dataCount();
+    // Which storage rows are records: views need positions row by row; told all at once, membership is enough.
+    std::vector<char> held;
+    if (quiet) {
+        held.assign(d->rows.count, 0);
+        for (int storage : d->order) held[size_t(storage)] = 1;
+    }
+    auto isHeld = [&](int storage) {
+        return storage >= 0 && (quiet ? held[size_t(storage)] != 0 : d->positionOf(storage) >= 0);
+    };
     auto valueOf = [&fresh](int column, size_t row) {
         const Column& c = *fresh.columns[size_t(column)];
         return c.isNull(row) ? QVariant() : c.get(row);
@@ -413,39 +429,44 @@ bool ClientDataSet::mergeRows(const QString& sql, const QVariantList& binds, con
         const qint64 key = fresh.columns[size_t(keyField)]->get(r).toLongLong();
         returned.insert(key);
         int storage = d->storageOf(keyField, key);
-        const int position = storage >= 0 ? d->positionOf(storage) : -1;
-        if (position >= 0) {
+        if (isHeld(storage)) {
             bool changed = false;
             for (int c = 0; c < fieldCount; ++c) {
                 const QVariant v = valueOf(c, r);
-                Column& held = *d->rows.columns[size_t(c)];
-                if (held.equals(size_t(storage), v)) continue;
-                held.set(size_t(storage), v);
+                Column& column = *d->rows.columns[size_t(c)];
+                if (column.equals(size_t(storage), v)) continue;
+                column.set(size_t(storage), v);
                 changed = true;
             }
-            if (changed && !quiet) emit rowChanged(position);
+            if (changed && !quiet) emit rowChanged(d->positionOf(storage));
             continue;
         }
         storage = d->newStorageRow();
         for (int c = 0; c < fieldCount; ++c) d->rows.columns[size_t(c)]->set(size_t(storage), valueOf(c, r));
         d->storageByKey[key] = storage;
+        if (quiet) held.push_back(1);
         const int at = d->insertionPoint(keyField, key);
         d->order.insert(d->order.begin() + at, storage);
-        if (d->cur < 0) d->cur = 0;
-        else if (at <= d->cur) ++d->cur;
         if (!quiet) emit rowsInserted(at, 1);
     }
+    std::unordered_set<int> leaving;
     for (const QVariant& k : keys) {
         const qint64 key = k.toLongLong();
         if (returned.count(key)) continue;
         const int storage = d->storageOf(keyField, key);
-        const int position = storage >= 0 ? d->positionOf(storage) : -1;
         d->storageByKey.erase(key);
-        if (position < 0) continue;
+        if (!isHeld(storage)) continue;
+        if (quiet) {
+            leaving.insert(storage);
+            continue;
+        }
+        const int position = d->positionOf(storage);
         d->order.erase(d->order.begin() + position);
-        if (position < d->cur || d->cur >= d->count()) --d->cur;
-        if (!quiet) emit rowsRemoved(position, 1);
+        emit rowsRemoved(position, 1);
     }
+    if (!leaving.empty())
+        d->order.erase(std::remove_if(d->order.begin(), d->order.end(), [&](int s) { return leaving.count(s) > 0; }),
+                       d->order.end());
     return true;
 }
 

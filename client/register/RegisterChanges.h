@@ -10,12 +10,14 @@
 //
 // A row is stamped when its statement runs but others see it only when its transaction commits, so it may
 // appear after a read that began later than its stamp. Each catch-up therefore looks back kOverlapSeconds
-// before the moment the previous read began, and skips a number whose stamp it has already brought in (rows
-// are de-duplicated by key and stamp, so the overlap costs a scan of the index, not a re-read of the rows).
-// A transaction that stays open longer than the window, or a server clock stepped back by more than it, shows
-// at the next full read (reload, explicit refresh, the end of bulk work). All moments are the server's own,
-// compared as microseconds since the epoch; when the server's local time is ambiguous (the hour a
-// daylight-saving change repeats) a catch-up reads the whole register instead.
+// before the moment the previous read began, and skips a number whose stamp it has already brought in: rows
+// are de-duplicated by key and stamp, so the overlap costs a look at the stamp index, not a re-read of rows.
+// A full read notes the stamps of the window just before it as brought in. The window covers the longest
+// transaction this client writes (a charging pass over the whole register); a transaction open longer, or a
+// server clock stepped back by more, shows at the next full read (reload, explicit refresh, end of bulk work).
+// Within the window after another client's bulk change, each catch-up looks at that many stamps again (a few
+// bytes each). All moments are the server's own, compared as microseconds since the epoch; when the server's
+// local time is ambiguous (the hour a daylight-saving change repeats) a catch-up reads the whole register.
 #include <QHash>
 #include <QtGlobal>
 #include <optional>
@@ -26,7 +28,7 @@ class ClientDataSet;
 
 class RegisterChanges {
 public:
-    static constexpr qint64 kOverlapSeconds = 300;
+    static constexpr qint64 kOverlapSeconds = 120;
     // Numbers that left the register are kept this long; a client idle longer reads the whole register.
     static constexpr qint64 kDepartureDays = 7;
 

@@ -71,13 +71,20 @@ QString micros(const QString& expression) {
 
 }  // namespace
 
-QString changedSince(qint64 boundMicros) {
-    const QString bound = QStringLiteral("FROM_UNIXTIME(") + seconds(boundMicros) + QLatin1Char(')');
+QString changedSince(const QString& bound) {
     return QStringLiteral("select 0, ") + micros(QStringLiteral("NOW(6)")) + QStringLiteral(", ") + micros(bound) +
            QStringLiteral("\nunion all select 1, Id, ") + micros(QStringLiteral("changed_at")) +
            QStringLiteral(" from abons where changed_at >= ") + bound +
            QStringLiteral("\nunion all select 2, Id, ") + micros(QStringLiteral("deleted_at")) +
            QStringLiteral(" from abons_deleted where deleted_at >= ") + bound;
+}
+
+QString changedSince(qint64 boundMicros) {
+    return changedSince(QStringLiteral("FROM_UNIXTIME(") + seconds(boundMicros) + QLatin1Char(')'));
+}
+
+QString changedWithin(int seconds) {
+    return changedSince(QStringLiteral("NOW(6) - INTERVAL %1 SECOND").arg(seconds));
 }
 
 QString forgetDeparturesBefore(qint64 momentMicros) {

@@ -58,6 +58,7 @@ inline const QString kServerMoment = QStringLiteral("select CAST(UNIX_TIMESTAMP(
 // Rows (kind, value, moment): kind 0 once with the moment of this read and the bound as the server takes it back;
 // kind 1 per row written since the bound (Id, its stamp); kind 2 per number gone since the bound (Id, when).
 QString changedSince(qint64 boundMicros);
+QString changedWithin(int seconds);  // the same, bound this many seconds before the moment of the read
 // Numbers gone before the given moment (microseconds) are forgotten.
 QString forgetDeparturesBefore(qint64 momentMicros);
 
