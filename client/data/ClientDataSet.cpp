@@ -13,6 +13,7 @@
 #include <QSqlIndex>
 #include <QSqlRecord>
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -129,6 +130,7 @@ struct ClientDataSet::Impl {
     // Storage row by key, for refreshKeys over a one-column whole-number key; rebuilt when it may be stale.
     std::unordered_map<qint64, int> storageByKey;
     bool storageByKeyValid = false;
+    int storageByKeyField = -1;
 
     // Key and columns of the table that applyUpdates writes, found once per table.
     QString describedTable;
@@ -183,7 +185,8 @@ struct ClientDataSet::Impl {
 
     // The storage row holding `key` in the one key column `f`, -1 if none.
     int storageOf(int f, qint64 key) {
-        if (!storageByKeyValid) {
+        if (!storageByKeyValid || storageByKeyField != f) {
+            storageByKeyField = f;
             storageByKey.clear();
             storageByKey.reserve(order.size());
             const Column& c = *rows.columns[f];
@@ -615,7 +618,16 @@ void ClientDataSet::post() {
     if (beforePost) beforePost(*this);
     if (!d->editing()) return;  // the handler settled the record itself
     const int storage = d->order[d->cur];
-    d->storageByKeyValid = false;  // a new row, or a key the row may have changed
+    if (d->storageByKeyValid) {
+        // The row may be new or have a new key: the index of rows by key follows it.
+        const int f = d->storageByKeyField;
+        const Column& key = *d->rows.columns[size_t(f)];
+        if (d->state == State::Edit && !key.isNull(size_t(storage))) {
+            const auto held = d->storageByKey.find(key.get(size_t(storage)).toLongLong());
+            if (held != d->storageByKey.end() && held->second == storage) d->storageByKey.erase(held);
+        }
+        if (!d->buffer[f].isNull()) d->storageByKey[d->buffer[f].toLongLong()] = storage;
+    }
     if (d->state == State::Insert) {
         d->changes[storage] = Change::Inserted;
         d->changeOrder.push_back(storage);
@@ -819,7 +831,9 @@ void ClientDataSet::applyUpdates(bool readBackDefaults) {
         groupSql.clear();
     };
 
-    Transaction transaction;
+    // One statement is atomic on its own; several go out in one transaction.
+    std::optional<Transaction> transaction;
+    if (d->changes.size() > 1) transaction.emplace();
     std::unordered_set<int> done;
     for (int storage : d->changeOrder) {
         const auto it = d->changes.find(storage);
@@ -863,7 +877,7 @@ void ClientDataSet::applyUpdates(bool readBackDefaults) {
         }
     }
     sendGroup();
-    transaction.commit();
+    if (transaction) transaction->commit();
 
     for (const auto& [storage, key] : assignedKeys)
         d->rows.columns[d->tableColumns[autoKey]]->set(size_t(storage), key);

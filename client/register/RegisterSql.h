@@ -6,11 +6,10 @@
 namespace kavrin::sql {
 
 // Slot map (table svobodnie_mesta).
-inline const QString kCountOccupiedSlots =
-    QStringLiteral("select count(id_abona) from svobodnie_mesta where zanyat=1 and id_abona=?");
-// Several occupied slots for one subscriber are a fault; the lowest is used, so the choice is stable.
-inline const QString kOccupiedSlot =
-    QStringLiteral("select Id_mesta from svobodnie_mesta where zanyat=1 and id_abona=? order by Id_mesta limit 1");
+// How many slots the subscriber occupies, and the lowest of them (several are a fault; the lowest is used, so
+// the choice is stable), in one look.
+inline const QString kOccupiedSlots = QStringLiteral(
+    "select count(id_abona), coalesce(min(Id_mesta),0) from svobodnie_mesta where zanyat=1 and id_abona=?");
 inline const QString kHighestSlot = QStringLiteral("select coalesce(max(Id_mesta),0) from svobodnie_mesta");
 // The lowest free slot, so that freed places are refilled from the bottom.
 inline const QString kFirstFreeSlot =

@@ -252,13 +252,13 @@ void SubscriberRegister::Button3Click() {
 
 int SubscriberRegister::get_ukazatel(int id) {
     ukazatel = 0;
-    const int count = bulk_ ? bulk_->occupiedCount(id) : slotmap::occupiedCount(id);
-    if (count == 0) {
+    const slotmap::Occupied o = bulk_ ? slotmap::Occupied{bulk_->occupiedCount(id), 0} : slotmap::occupied(id);
+    if (o.count == 0) {
         showMessage(kNoSlotMessage);
         return 0;
     }
-    if (count > 1) showMessage(kManySlotsMessage);
-    ukazatel = bulk_ ? bulk_->occupiedSlot(id) : slotmap::occupiedSlot(id);
+    if (o.count > 1) showMessage(kManySlotsMessage);
+    ukazatel = bulk_ ? bulk_->occupiedSlot(id) : o.slot;
     return ukazatel;
 }
 
@@ -378,10 +378,10 @@ void SubscriberRegister::clear_kanals_for_abon(int id) {
 
 void SubscriberRegister::del_zap(int id) {
     if (bulk_) bulk_->flush();  // a delete is not planned: it works on the slot map as stored
-    const int count = slotmap::occupiedCount(id);
-    if (count == 0) return;
-    if (count > 1) showMessage(kManySlotsMessage);
-    ukazatel = slotmap::occupiedSlot(id);
+    const slotmap::Occupied o = slotmap::occupied(id);
+    if (o.count == 0) return;
+    if (o.count > 1) showMessage(kManySlotsMessage);
+    ukazatel = o.slot;
     slotmap::release(ukazatel);
     tasks::queueDelete(ukazatel, id, return_max_id_user_in_mesta());
 }

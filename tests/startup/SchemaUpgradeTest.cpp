@@ -53,12 +53,22 @@ TEST_F(SchemaUpgradeTest, LegacyDatabaseGainsTheColumnsInPlaceAndKeepsItsRows) {
     EXPECT_EQ(scalar("select char_length(kan_15) from kanals").toInt(), 40);
 
     // Each addition follows its probe, in the fixed order; the scratch query is left with a probe of config.
-    ASSERT_EQ(result.executed.size(), 17 + 8);
+    ASSERT_EQ(result.executed.size(), 17 + 8 + 5);
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(result.executed[17 + 2 * i], probes()[i]);
         EXPECT_TRUE(result.executed[18 + 2 * i].contains("ADD COLUMN")) << result.executed[18 + 2 * i].toStdString();
     }
+    EXPECT_EQ(result.executed[25], "describe abons changed_at");
     EXPECT_EQ(result.scratchText, "describe config use_auto_backup");
+
+    // The change marks: invisible to old queries, kept by the server, and departures noted by the triggers.
+    exec("insert into abons values (8, 'Иванов', " + QString("NULL, ").repeated(9) + "0, 0" +
+         QString(", 0").repeated(64) + ", NULL, 0, 0, 0, 0)");  // an old client's insert without a column list
+    EXPECT_EQ(exec("select * from abons").record().indexOf("changed_at"), -1);
+    EXPECT_EQ(scalar("select count(*) from abons where changed_at > NOW(6) - INTERVAL 1 HOUR").toInt(), 2);
+    exec("update abons set Id = 9 where Id = 8");
+    exec("delete from abons where Id = 7");
+    EXPECT_EQ(scalar("select group_concat(Id order by Id) from abons_deleted").toString(), "7,8");
 }
 
 TEST_F(SchemaUpgradeTest, UpToDateDatabaseGetsOnlyTheWideningsAndTheProbes) {
@@ -66,14 +76,15 @@ TEST_F(SchemaUpgradeTest, UpToDateDatabaseGetsOnlyTheWideningsAndTheProbes) {
                                   "from information_schema.COLUMNS where TABLE_SCHEMA='kavrin'").toString();
     const SchemaUpgradeResult result = upgradeSchema();
 
-    ASSERT_EQ(result.executed.size(), 21);
+    ASSERT_EQ(result.executed.size(), 22);
     for (int i = 0; i < 16; ++i) {
         EXPECT_EQ(result.executed[i],
                   QStringLiteral("ALTER TABLE `kavrin`.`kanals` MODIFY COLUMN `kan_%1` CHAR(40) NOT NULL DEFAULT \"-\";")
                       .arg(i));
     }
     EXPECT_EQ(result.executed[16], "ALTER TABLE `kavrin`.`pakets` MODIFY COLUMN `Name_Paket` CHAR(40) NOT NULL;");
-    EXPECT_EQ(result.executed.mid(17), probes());
+    EXPECT_EQ(result.executed.mid(17, 4), probes());
+    EXPECT_EQ(result.executed[21], "describe abons changed_at");
     EXPECT_EQ(result.scratchText, "describe config billing_interval");
     EXPECT_EQ(scalar("select group_concat(COLUMN_NAME order by TABLE_NAME, ORDINAL_POSITION) "
                      "from information_schema.COLUMNS where TABLE_SCHEMA='kavrin'").toString(),
