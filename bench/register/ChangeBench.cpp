@@ -44,22 +44,6 @@ namespace {
 
 using kavrin::bench::run;
 
-struct Options {
-    int port = 3306;
-    QString password = QStringLiteral("kavrin");
-    int runs = 15;
-};
-
-Options parse(const QStringList& args) {
-    Options o;
-    for (int i = 1; i + 1 < args.size(); ++i) {
-        if (args[i] == "--port") o.port = args[++i].toInt();
-        else if (args[i] == "--password") o.password = args[++i];
-        else if (args[i] == "--runs") o.runs = args[++i].toInt();
-    }
-    return o;
-}
-
 // Answers every input box with the next text; messages go to stderr (none is expected).
 class AnsweringDialogs : public kavrin::Dialogs {
 public:
@@ -234,7 +218,7 @@ Row measure(int n, int runs) {
 int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const Options o = parse(app.arguments());
+    const kavrin::bench::Options o = kavrin::bench::parseOptions(app.arguments(), 31);
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"));
     db.setHostName(QStringLiteral("127.0.0.1"));
     db.setPort(o.port);

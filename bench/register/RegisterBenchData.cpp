@@ -9,6 +9,17 @@
 
 namespace kavrin::bench {
 
+Options parseOptions(const QStringList& args, int defaultRuns) {
+    Options o;
+    o.runs = defaultRuns;
+    for (int i = 1; i + 1 < args.size(); ++i) {
+        if (args[i] == "--port") o.port = args[++i].toInt();
+        else if (args[i] == "--password") o.password = args[++i];
+        else if (args[i] == "--runs") o.runs = args[++i].toInt();
+    }
+    return o;
+}
+
 void run(const QString& sql) {
     QSqlQuery q;
     if (!q.exec(sql)) {

@@ -1,8 +1,17 @@
 #pragma once
 // What the register benchmarks share: a statement that must succeed, and a generated register.
 #include <QString>
+#include <QStringList>
 
 namespace kavrin::bench {
+
+// The command line of the register benchmarks: [--port N] [--password P] [--runs N].
+struct Options {
+    int port = 3306;
+    QString password = QStringLiteral("kavrin");
+    int runs = 3;
+};
+Options parseOptions(const QStringList& args, int defaultRuns);
 
 // Runs a statement on the default connection; a failure ends the program with the server's message.
 void run(const QString& sql);

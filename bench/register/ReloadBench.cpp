@@ -31,21 +31,7 @@ using kavrin::bench::generateRegister;
 using kavrin::bench::run;
 using kavrin::bench::wordColumns;
 
-struct Options {
-    int port = 3306;
-    QString password = QStringLiteral("kavrin");
-    int runs = 3;
-};
-
-Options parse(const QStringList& args) {
-    Options o;
-    for (int i = 1; i + 1 < args.size(); ++i) {
-        if (args[i] == "--port") o.port = args[++i].toInt();
-        else if (args[i] == "--password") o.password = args[++i];
-        else if (args[i] == "--runs") o.runs = args[++i].toInt();
-    }
-    return o;
-}
+using Options = kavrin::bench::Options;
 
 void connectAndCreate(const Options& o) {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"));
@@ -161,7 +147,7 @@ void benchChannelEditor(const Options& o) {
 int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const Options o = parse(app.arguments());
+    const Options o = kavrin::bench::parseOptions(app.arguments(), 3);
     connectAndCreate(o);
     benchReload(o);
     benchChannelEditor(o);

@@ -70,7 +70,6 @@ void RegisterChanges::fullReadStarting() {
 
 void RegisterChanges::catchUp() {
     if (!abons_.isOpen()) return;
-    abons_.postIfEditing();
     if (!lastRead_) return abons_.refresh();
     const qint64 bound = *lastRead_ - kOverlapSeconds * kMicrosPerSecond;
     const Scan s = scan(sql::changedSince(bound));

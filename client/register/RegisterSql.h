@@ -53,7 +53,6 @@ inline const QString kMoveLastRun = QStringLiteral("update tmp_ot4et set id_abon
 
 // Change marks of the register (see RegisterChanges). Moments are microseconds since the epoch, as the server
 // counts them; a bound goes into the text as a number.
-inline const QString kServerMoment = QStringLiteral("select CAST(UNIX_TIMESTAMP(NOW(6)) * 1000000 AS SIGNED)");
 // Rows (kind, value, moment): kind 0 once with the moment of this read and the bound as the server takes it back;
 // kind 1 per row written since the bound (Id, its stamp); kind 2 per number gone since the bound (Id, when).
 QString changedSince(qint64 boundMicros);
