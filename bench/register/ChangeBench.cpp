@@ -219,17 +219,7 @@ int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const kavrin::bench::Options o = kavrin::bench::parseOptions(app.arguments(), 31);
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"));
-    db.setHostName(QStringLiteral("127.0.0.1"));
-    db.setPort(o.port);
-    db.setUserName(QStringLiteral("root"));
-    db.setPassword(o.password);
-    if (!db.open()) {
-        std::fprintf(stderr, "cannot connect: %s\n", qPrintable(db.lastError().text()));
-        return 2;
-    }
-    run(QStringLiteral("SET NAMES utf8mb4"));
-    kavrin::bench::createSchemaDatabase(db, QStringLiteral("kavrin_bench_change"));
+    kavrin::bench::connectAndCreate(o, QStringLiteral("kavrin_bench_change"));
     mysql_autocommit(bareHandle(), 1);
 
     std::vector<Row> rows;

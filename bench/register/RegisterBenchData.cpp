@@ -1,6 +1,9 @@
 #include "RegisterBenchData.h"
 
+#include "support/BenchDatabase.h"
+
 #include <QRandomGenerator>
+#include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
@@ -18,6 +21,20 @@ Options parseOptions(const QStringList& args, int defaultRuns) {
         else if (args[i] == "--runs") o.runs = args[++i].toInt();
     }
     return o;
+}
+
+void connectAndCreate(const Options& o, const QString& database) {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"));
+    db.setHostName(QStringLiteral("127.0.0.1"));
+    db.setPort(o.port);
+    db.setUserName(QStringLiteral("root"));
+    db.setPassword(o.password);
+    if (!db.open()) {
+        std::fprintf(stderr, "cannot connect: %s\n", qPrintable(db.lastError().text()));
+        std::exit(2);
+    }
+    run(QStringLiteral("SET NAMES utf8mb4"));
+    createSchemaDatabase(db, database);
 }
 
 void run(const QString& sql) {

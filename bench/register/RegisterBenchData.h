@@ -12,6 +12,8 @@ struct Options {
     int runs = 3;
 };
 Options parseOptions(const QStringList& args, int defaultRuns);
+// Connects the default connection and makes `database` anew from sql/schema.sql; a failure ends the program.
+void connectAndCreate(const Options& o, const QString& database);
 
 // Runs a statement on the default connection; a failure ends the program with the server's message.
 void run(const QString& sql);

@@ -33,20 +33,6 @@ using kavrin::bench::wordColumns;
 
 using Options = kavrin::bench::Options;
 
-void connectAndCreate(const Options& o) {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"));
-    db.setHostName(QStringLiteral("127.0.0.1"));
-    db.setPort(o.port);
-    db.setUserName(QStringLiteral("root"));
-    db.setPassword(o.password);
-    if (!db.open()) {
-        std::fprintf(stderr, "cannot connect: %s\n", qPrintable(db.lastError().text()));
-        std::exit(2);
-    }
-    run(QStringLiteral("SET NAMES utf8mb4"));
-    kavrin::bench::createSchemaDatabase(db, QStringLiteral("kavrin_bench_register"));
-}
-
 // The floor: the rows the reload wrote, written again by one statement per table.
 struct Floor {
     QString slotRows;
@@ -148,7 +134,7 @@ int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const Options o = kavrin::bench::parseOptions(app.arguments(), 3);
-    connectAndCreate(o);
+    kavrin::bench::connectAndCreate(o, QStringLiteral("kavrin_bench_register"));
     benchReload(o);
     benchChannelEditor(o);
     run(QStringLiteral("DROP DATABASE kavrin_bench_register"));
