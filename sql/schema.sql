@@ -91,7 +91,8 @@ CREATE TABLE `abons` (
   KEY `changed_at` (`changed_at`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
--- Numbers that left the register (deleted, or renumbered away), so that other clients drop them as well.
+-- Numbers that left the register, so that other clients drop them as well: deleted rows (by the trigger) and the
+-- old numbers of renumbered ones (by the renumbering; a trigger on every update would slow down bulk updates).
 CREATE TABLE `abons_deleted` (
   `Id` INT NOT NULL,
   `deleted_at` TIMESTAMP(6) NOT NULL DEFAULT CURRENT_TIMESTAMP(6),
@@ -100,9 +101,6 @@ CREATE TABLE `abons_deleted` (
 
 CREATE TRIGGER `abons_changes_delete` AFTER DELETE ON `abons` FOR EACH ROW
   INSERT INTO `abons_deleted` (`Id`) VALUES (OLD.`Id`);
-
-CREATE TRIGGER `abons_changes_renumber` AFTER UPDATE ON `abons` FOR EACH ROW
-  INSERT INTO `abons_deleted` (`Id`) SELECT OLD.`Id` FROM DUAL WHERE OLD.`Id` <> NEW.`Id`;
 
 CREATE TABLE `street` (
   `Id` INT NOT NULL AUTO_INCREMENT,

@@ -3,8 +3,10 @@
 // own work wrote and the rows other clients wrote since the last read, instead of the whole register.
 //
 // The server keeps the marks itself: every `abons` row carries `changed_at`, the moment it was last written
-// (an invisible TIMESTAMP(6) ... ON UPDATE column with an index), and triggers note in `abons_deleted` every
-// number that left the register (a deleted row, or the old number of a renumbered one). A catch-up asks, in one
+// (an invisible TIMESTAMP(6) ... ON UPDATE column with an index), and `abons_deleted` notes every number that
+// left the register: a trigger notes deleted rows, the renumbering the old number (a trigger on every update
+// would cost bulk updates as much as their own work; a number changed by hand in the SQL console stays shown
+// under its old number until the next full read). A catch-up asks, in one
 // statement, for the numbers written or gone since the last read, then re-reads those rows alone by key
 // (ClientDataSet::refreshKeys).
 //

@@ -50,6 +50,8 @@ QString subscriberWords();                // "select Id,64_1..64_64,money from a
 QString packageWords();                   // "select Id,64_1..64_64 from pakets"
 inline const QString kMoveJournal = QStringLiteral("update prihod_rashod set id_abona=? where id_abona=?");
 inline const QString kMoveLastRun = QStringLiteral("update tmp_ot4et set id_abona=? where id_abona=?");
+// The old number of a renumbered subscriber left the register (see RegisterChanges).
+inline const QString kNoteDeparture = QStringLiteral("insert into abons_deleted (Id) values (?)");
 
 // Change marks of the register (see RegisterChanges). Moments are microseconds since the epoch, as the server
 // counts them; a bound goes into the text as a number.

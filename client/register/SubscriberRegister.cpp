@@ -245,6 +245,10 @@ void SubscriberRegister::Button3Click() {
     }
     execSql(sql::kMoveJournal, {newId, oldId});
     execSql(sql::kMoveLastRun, {newId, oldId});
+    // Noted once the row is stored under its new number: a client that sees the old number leave sees the new
+    // one too.
+    ds_.abons.applyPendingUpdates();
+    execSql(sql::kNoteDeparture, {oldId});
     Button2Click();
 }
 

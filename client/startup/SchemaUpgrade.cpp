@@ -47,8 +47,6 @@ const QString kChangeMarkerAdditions[] = {
                    "DEFAULT CHARSET=utf8mb4;"),
     QStringLiteral("CREATE TRIGGER IF NOT EXISTS `kavrin`.`abons_changes_delete` AFTER DELETE ON `kavrin`.`abons` "
                    "FOR EACH ROW INSERT INTO `abons_deleted` (`Id`) VALUES (OLD.`Id`);"),
-    QStringLiteral("CREATE TRIGGER IF NOT EXISTS `kavrin`.`abons_changes_renumber` AFTER UPDATE ON `kavrin`.`abons` "
-                   "FOR EACH ROW INSERT INTO `abons_deleted` (`Id`) SELECT OLD.`Id` FROM DUAL WHERE OLD.`Id` <> NEW.`Id`;"),
 };
 
 }  // namespace

@@ -55,7 +55,8 @@ TEST_F(RegisterChangesTest, AnotherClientsInsertUpdateDeleteAndRenumberingAppear
     exec("insert into abons (Id, Name1, `lock`) values (50, 'Новиков', 1)", other);
     exec("update abons set Name1 = 'Сидоренко', money = 900 where Id = 20", other);
     exec("delete from abons where Id = 30", other);
-    exec("update abons set Id = 45 where Id = 40", other);
+    exec("update abons set Id = 45 where Id = 40", other);  // renumbered, as the register does it
+    exec("insert into abons_deleted (Id) values (40)", other);
 
     editPhone(10, QStringLiteral("123-45"));
 

@@ -53,7 +53,7 @@ TEST_F(SchemaUpgradeTest, LegacyDatabaseGainsTheColumnsInPlaceAndKeepsItsRows) {
     EXPECT_EQ(scalar("select char_length(kan_15) from kanals").toInt(), 40);
 
     // Each addition follows its probe, in the fixed order; the scratch query is left with a probe of config.
-    ASSERT_EQ(result.executed.size(), 17 + 8 + 5);
+    ASSERT_EQ(result.executed.size(), 17 + 8 + 4);
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(result.executed[17 + 2 * i], probes()[i]);
         EXPECT_TRUE(result.executed[18 + 2 * i].contains("ADD COLUMN")) << result.executed[18 + 2 * i].toStdString();
@@ -61,14 +61,13 @@ TEST_F(SchemaUpgradeTest, LegacyDatabaseGainsTheColumnsInPlaceAndKeepsItsRows) {
     EXPECT_EQ(result.executed[25], "describe abons changed_at");
     EXPECT_EQ(result.scratchText, "describe config use_auto_backup");
 
-    // The change marks: invisible to old queries, kept by the server, and departures noted by the triggers.
+    // The change marks: invisible to old queries, kept by the server, and deletions noted by the trigger.
     exec("insert into abons values (8, 'Иванов', " + QString("NULL, ").repeated(9) + "0, 0" +
          QString(", 0").repeated(64) + ", NULL, 0, 0, 0, 0)");  // an old client's insert without a column list
     EXPECT_EQ(exec("select * from abons").record().indexOf("changed_at"), -1);
     EXPECT_EQ(scalar("select count(*) from abons where changed_at > NOW(6) - INTERVAL 1 HOUR").toInt(), 2);
-    exec("update abons set Id = 9 where Id = 8");
     exec("delete from abons where Id = 7");
-    EXPECT_EQ(scalar("select group_concat(Id order by Id) from abons_deleted").toString(), "7,8");
+    EXPECT_EQ(scalar("select group_concat(Id order by Id) from abons_deleted").toString(), "7");
 }
 
 TEST_F(SchemaUpgradeTest, UpToDateDatabaseGetsOnlyTheWideningsAndTheProbes) {
