@@ -131,6 +131,7 @@ struct ClientDataSet::Impl {
     std::unordered_map<qint64, int> storageByKey;
     bool storageByKeyValid = false;
     int storageByKeyField = -1;
+    bool orderMoved = false;  // refreshKeys added or dropped rows
 
     // Key and columns of the table that applyUpdates writes, found once per table.
     QString describedTable;
@@ -179,6 +180,8 @@ struct ClientDataSet::Impl {
 
     // The position of a storage row in the record order, -1 when it left the dataset.
     int positionOf(int storage) const {
+        // Mostly the current record: no search for it.
+        if (cur >= 0 && cur < count() && order[size_t(cur)] == storage) return cur;
         const auto it = std::find(order.begin(), order.end(), storage);
         return it == order.end() ? -1 : int(it - order.begin());
     }
@@ -383,13 +386,14 @@ void ClientDataSet::refreshKeys(const QVariantList& keys) {
     const bool quiet = keys.size() > kRowsToTellOneByOne;
     const int oldPosition = d->cur;
     const int oldStorage = d->cur >= 0 ? d->order[size_t(d->cur)] : -1;
+    d->orderMoved = false;
     for (int from = 0; from < keys.size(); from += kKeysPerRead) {
         const QVariantList chunk = keys.mid(from, kKeysPerRead);
         QStringList numbers;
         for (const QVariant& k : chunk) numbers << QString::number(k.toLongLong());
         if (!mergeRows(head + numbers.join(QLatin1Char(',')) + QLatin1Char(')'), d->params, chunk, quiet)) return;
     }
-    d->baseOrder = d->order;
+    if (d->orderMoved) d->baseOrder = d->order;
     // The current record stays on its row wherever that row now stands; a record that left is followed by
     // the row that took its place.
     const int kept = oldStorage >= 0 ? d->positionOf(oldStorage) : -1;
@@ -450,6 +454,7 @@ bool ClientDataSet::mergeRows(const QString& sql, const QVariantList& binds, con
         if (quiet) held.push_back(1);
         const int at = d->insertionPoint(keyField, key);
         d->order.insert(d->order.begin() + at, storage);
+        d->orderMoved = true;
         if (!quiet) emit rowsInserted(at, 1);
     }
     std::unordered_set<int> leaving;
@@ -465,8 +470,10 @@ bool ClientDataSet::mergeRows(const QString& sql, const QVariantList& binds, con
         }
         const int position = d->positionOf(storage);
         d->order.erase(d->order.begin() + position);
+        d->orderMoved = true;
         emit rowsRemoved(position, 1);
     }
+    if (!leaving.empty()) d->orderMoved = true;
     if (!leaving.empty())
         d->order.erase(std::remove_if(d->order.begin(), d->order.end(), [&](int s) { return leaving.count(s) > 0; }),
                        d->order.end());
@@ -892,10 +899,13 @@ void ClientDataSet::applyUpdates(bool readBackDefaults) {
             }
         }
     }
+    // Only new and deleted rows move the order (a copy of it costs as much as the register is long).
+    const bool reordered = std::any_of(d->changes.begin(), d->changes.end(),
+                                       [](const auto& c) { return c.second != Change::Modified; });
     d->changes.clear();
     d->changeOrder.clear();
     d->originals.clear();
-    d->baseOrder = d->order;
+    if (reordered) d->baseOrder = d->order;
     std::vector<int> positionOf;
     if (!assignedKeys.empty() || !reread.empty()) {
         positionOf.assign(d->rows.count, -1);
