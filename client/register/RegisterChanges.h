@@ -6,9 +6,8 @@
 // (an invisible TIMESTAMP(6) ... ON UPDATE column with an index), and `abons_deleted` notes every number that
 // left the register: a trigger notes deleted rows, the renumbering the old number (a trigger on every update
 // would cost bulk updates as much as their own work; a number changed by hand in the SQL console stays shown
-// under its old number until the next full read). A catch-up asks, in one
-// statement, for the numbers written or gone since the last read, then re-reads those rows alone by key
-// (ClientDataSet::refreshKeys).
+// under its old number until the next full read). A catch-up asks, in one statement, for the numbers written
+// or gone since the last read, then re-reads those rows alone by key (ClientDataSet::refreshKeys).
 //
 // A row is stamped when its statement runs but others see it only when its transaction commits, so it may
 // appear after a read that began later than its stamp. Each catch-up therefore looks back kOverlapSeconds
