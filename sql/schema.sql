@@ -84,8 +84,23 @@ CREATE TABLE `abons` (
   `abonplata` INT DEFAULT 0,
   `flag_packet_prioritet` TINYINT(2) UNSIGNED NOT NULL DEFAULT 0,
   `id_selected_packet` INTEGER UNSIGNED NOT NULL DEFAULT 0,
-  PRIMARY KEY (`Id`)
+  -- When the row last changed, kept by the server: clients catch up on other clients' work by reading only the
+  -- rows changed since their last read. Invisible, so "select *" and inserts without a column list ignore it.
+  `changed_at` TIMESTAMP(6) INVISIBLE NOT NULL DEFAULT CURRENT_TIMESTAMP(6) ON UPDATE CURRENT_TIMESTAMP(6),
+  PRIMARY KEY (`Id`),
+  KEY `changed_at` (`changed_at`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Numbers that left the register, so that other clients drop them as well: deleted rows (by the trigger) and the
+-- old numbers of renumbered ones (by the renumbering; a trigger on every update would slow down bulk updates).
+CREATE TABLE `abons_deleted` (
+  `Id` INT NOT NULL,
+  `deleted_at` TIMESTAMP(6) NOT NULL DEFAULT CURRENT_TIMESTAMP(6),
+  KEY `deleted_at` (`deleted_at`)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TRIGGER `abons_changes_delete` AFTER DELETE ON `abons` FOR EACH ROW
+  INSERT INTO `abons_deleted` (`Id`) VALUES (OLD.`Id`);
 
 CREATE TABLE `street` (
   `Id` INT NOT NULL AUTO_INCREMENT,

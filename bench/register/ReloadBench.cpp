@@ -13,6 +13,7 @@
 #include "register/SubscriberRegister.h"
 #include "ui/TForm2.h"
 #include "support/BenchDatabase.h"
+#include "RegisterBenchData.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -27,61 +28,11 @@
 
 namespace {
 
-struct Options {
-    int port = 3306;
-    QString password = QStringLiteral("kavrin");
-    int runs = 3;
-};
+using kavrin::bench::generateRegister;
+using kavrin::bench::run;
+using kavrin::bench::wordColumns;
 
-Options parse(const QStringList& args) {
-    Options o;
-    for (int i = 1; i + 1 < args.size(); ++i) {
-        if (args[i] == "--port") o.port = args[++i].toInt();
-        else if (args[i] == "--password") o.password = args[++i];
-        else if (args[i] == "--runs") o.runs = args[++i].toInt();
-    }
-    return o;
-}
-
-void run(const QString& sql) {
-    QSqlQuery q;
-    if (!q.exec(sql)) {
-        std::fprintf(stderr, "%s\n%s\n", qPrintable(q.lastError().text()), qPrintable(sql.left(200)));
-        std::exit(2);
-    }
-}
-
-void connectAndCreate(const Options& o) {
-    kavrin::bench::createSchemaDatabase(kavrin::bench::openServer(o.port, o.password),
-                                        QStringLiteral("kavrin_bench_register"));
-}
-
-QString wordColumns() {
-    QStringList c;
-    for (int i = 1; i <= 64; ++i) c << QStringLiteral("64_%1").arg(i);
-    return c.join(',');
-}
-
-// n subscribers with random words and balances; one in ten switched off, one in twenty on package priority.
-void generateRegister(int n) {
-    run(QStringLiteral("TRUNCATE abons"));
-    run(QStringLiteral("TRUNCATE pakets"));
-    run(QStringLiteral("insert into pakets (Id,Name_Paket) values (1,'Первый'),(2,'Второй'),(3,'Третий')"));
-    auto* rng = QRandomGenerator::global();
-    const QString head = QStringLiteral("insert into abons (Id,Name1,`lock`,money,flag_packet_prioritet,"
-                                        "id_selected_packet,") + wordColumns() + QStringLiteral(") values ");
-    QStringList rows;
-    for (int i = 1; i <= n; ++i) {
-        QString r = QStringLiteral("(%1,'Абонент %1',%2,%3,%4,%5").arg(i * 7).arg(i % 10 == 0 ? 0 : 1)
-                        .arg(int(rng->bounded(-5000, 50000))).arg(i % 20 == 0 ? 1 : 0).arg(1 + i % 3);
-        for (int w = 1; w <= 64; ++w) r += QLatin1Char(',') + QString::number(w <= 62 ? rng->bounded(0x8000) : 0);
-        rows << r + QLatin1Char(')');
-        if (rows.size() == 2000 || i == n) {
-            run(head + rows.join(','));
-            rows.clear();
-        }
-    }
-}
+using Options = kavrin::bench::Options;
 
 // The floor: the rows the reload wrote, written again by one statement per table.
 struct Floor {
@@ -123,7 +74,6 @@ double bestMs(int runs, F&& f) {
 }
 
 void benchReload(const Options& o) {
-    double editMs = 0, refreshMs = 0;
     std::printf("reload              subscribers   reload ms    floor ms   ratio   us/subscriber\n");
     for (int n : {1000, 5000, 20000}) {
         generateRegister(n);
@@ -146,22 +96,8 @@ void benchReload(const Options& o) {
         });
         std::printf("                    %11d  %10.1f  %10.1f  %6.2f  %14.1f\n", n, reload, bulk, reload / bulk,
                     reload * 1000.0 / n);
-        if (n == 20000) {
-            // One operator edit of a switched-on subscriber: post, its full record, the apply step re-reading
-            // the register; beside the register's re-read alone.
-            ds.abons.locate(QStringLiteral("Id"), 7 * 1001);
-            int phone = 0;
-            editMs = bestMs(o.runs, [&] {
-                ds.abons.setValue(QStringLiteral("Tel"), QString::number(++phone));
-                ds.abons.post();
-            });
-            refreshMs = bestMs(o.runs, [&] { ds.abons.refresh(); });
-        }
         ds.closeAll();
     }
-    std::printf("\none edit of a switched-on subscriber, register of 20000\n");
-    std::printf("  post with its task and apply %8.1f ms   floor (re-reading the register) %6.1f ms\n", editMs,
-                refreshMs);
 }
 
 void benchChannelEditor(const Options& o) {
@@ -201,8 +137,8 @@ void benchChannelEditor(const Options& o) {
 int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const Options o = parse(app.arguments());
-    connectAndCreate(o);
+    const Options o = kavrin::bench::parseOptions(app.arguments(), 3);
+    kavrin::bench::connectAndCreate(o, QStringLiteral("kavrin_bench_register"));
     benchReload(o);
     benchChannelEditor(o);
     run(QStringLiteral("DROP DATABASE kavrin_bench_register"));

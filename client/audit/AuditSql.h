@@ -20,9 +20,11 @@ inline const QString createTable = QStringLiteral(
     ") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4");
 
 // The columns of an audited table, in table order, and the audit triggers as they stand.
+// Invisible columns are the database's own bookkeeping (the register's change stamp): not audited, or every
+// update would log a changed stamp.
 inline const QString selectColumns = QStringLiteral(
     "select COLUMN_NAME from information_schema.COLUMNS where TABLE_SCHEMA=DATABASE() and TABLE_NAME=? "
-    "order by ORDINAL_POSITION");
+    "and EXTRA not like '%INVISIBLE%' order by ORDINAL_POSITION");
 inline const QString selectTriggers = QStringLiteral(
     "select TRIGGER_NAME, ACTION_STATEMENT from information_schema.TRIGGERS where TRIGGER_SCHEMA=DATABASE() "
     "and TRIGGER_NAME like 'audit\\_%'");

@@ -13,6 +13,7 @@
 #include <QSqlIndex>
 #include <QSqlRecord>
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -127,6 +128,12 @@ struct ClientDataSet::Impl {
     std::vector<int> changeOrder;             // storage rows in the order they were first changed
     std::unordered_map<int, QVariantList> originals;
 
+    // Storage row by key, for refreshKeys over a one-column whole-number key; rebuilt when it may be stale.
+    std::unordered_map<qint64, int> storageByKey;
+    bool storageByKeyValid = false;
+    int storageByKeyField = -1;
+    bool orderMoved = false;  // refreshKeys added or dropped rows
+
     // Key and columns of the table that applyUpdates writes, found once per table.
     QString describedTable;
     std::vector<int> keyColumns;   // field indexes
@@ -169,6 +176,43 @@ struct ClientDataSet::Impl {
         describedTable.clear();
         buffer.clear();
         modified = false;
+        storageByKeyValid = false;
+    }
+
+    // The position of a storage row in the record order, -1 when it left the dataset.
+    int positionOf(int storage) const {
+        // Mostly the current record: no search for it.
+        if (cur >= 0 && cur < count() && order[size_t(cur)] == storage) return cur;
+        const auto it = std::find(order.begin(), order.end(), storage);
+        return it == order.end() ? -1 : int(it - order.begin());
+    }
+
+    // The storage row holding `key` in the one key column `f`, -1 if none.
+    int storageOf(int f, qint64 key) {
+        if (!storageByKeyValid || storageByKeyField != f) {
+            storageByKeyField = f;
+            storageByKey.clear();
+            storageByKey.reserve(order.size());
+            const Column& c = *rows.columns[f];
+            for (int storage : order)
+                if (!c.isNull(size_t(storage))) storageByKey[c.get(size_t(storage)).toLongLong()] = storage;
+            storageByKeyValid = true;
+        }
+        const auto it = storageByKey.find(key);
+        return it == storageByKey.end() ? -1 : it->second;
+    }
+
+    // Where a row with `key` goes when rows are in key order (as a full read of a keyed table gives them).
+    int insertionPoint(int f, qint64 key) const {
+        const Column& c = *rows.columns[f];
+        int low = 0, high = count();
+        while (low < high) {
+            const int mid = (low + high) / 2;
+            const size_t storage = size_t(order[size_t(mid)]);
+            if (!c.isNull(storage) && c.get(storage).toLongLong() < key) low = mid + 1;
+            else high = mid;
+        }
+        return low;
     }
 
     void describeTable() {
@@ -233,6 +277,7 @@ QStringList ClientDataSet::keyFields() const {
 
 void ClientDataSet::open() {
     if (isOpen()) return;
+    if (beforeRead) beforeRead(*this);
     d->install(fetch(d->commandText, d->params));
     d->state = State::Browse;
     d->cur = d->count() > 0 ? 0 : -1;
@@ -273,6 +318,7 @@ void ClientDataSet::refresh() {
         for (int f : d->keyColumns) key << d->rows.columns[f]->get(size_t(d->order[d->cur]));
     const std::vector<int> keyColumns = d->keyColumns;
 
+    if (beforeRead) beforeRead(*this);
     Rows fresh = fetch(d->commandText, d->params);
     bool sameFields = fresh.fields.size() == d->rows.fields.size();
     for (size_t i = 0; sameFields && i < fresh.fields.size(); ++i)
@@ -297,6 +343,142 @@ void ClientDataSet::refresh() {
     emit reset();
     emit currentChanged(d->cur);
     if (afterScroll) afterScroll(*this);
+}
+
+namespace {
+
+bool isWholeNumber(QMetaType t) {
+    switch (t.id()) {
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: return true;
+    default: return false;
+    }
+}
+
+constexpr int kKeysPerRead = 1000;
+// Beyond this many rows, views are told once to re-read everything instead of row by row (a model hears of
+// each row alone at a cost that grows with the rows it holds).
+constexpr int kRowsToTellOneByOne = 200;
+
+}  // namespace
+
+void ClientDataSet::refreshKeys(const QVariantList& keys) {
+    if (!isOpen()) return open();
+    if (keys.isEmpty()) return;
+    leaveRecord(*this);
+    if (!d->changes.empty())
+        throw DatabaseError(QStringLiteral("Перед обновлением данных изменения нужно сохранить в базе или отменить"));
+    d->describeTable();
+    if (d->keyColumns.size() != 1 || !isWholeNumber(d->fields[size_t(d->keyColumns.front())].type)) return refresh();
+    // A good part of the rows: one read of them all costs less than finding each.
+    if (keys.size() > std::max(kRowsToTellOneByOne, d->count() / 4)) return refresh();
+    const QString keyName = UpdateStatements::quoted(d->fields[size_t(d->keyColumns.front())].name);
+    // The dataset's own query, narrowed to the keys (numbers, so written into the text; the server merges the
+    // derived table and finds the rows by the key's index).
+    const QString head = QStringLiteral("select * from (") + d->commandText + QStringLiteral(") as kept where ") +
+                         keyName + QStringLiteral(" in (");
+    const bool quiet = keys.size() > kRowsToTellOneByOne;
+    const int oldPosition = d->cur;
+    const int oldStorage = d->cur >= 0 ? d->order[size_t(d->cur)] : -1;
+    d->orderMoved = false;
+    for (int from = 0; from < keys.size(); from += kKeysPerRead) {
+        const QVariantList chunk = keys.mid(from, kKeysPerRead);
+        QStringList numbers;
+        for (const QVariant& k : chunk) numbers << QString::number(k.toLongLong());
+        if (!mergeRows(head + numbers.join(QLatin1Char(',')) + QLatin1Char(')'), d->params, chunk, quiet)) return;
+    }
+    if (d->orderMoved) d->baseOrder = d->order;
+    // The current record stays on its row wherever that row now stands; a record that left is followed by
+    // the row that took its place.
+    const int kept = oldStorage >= 0 ? d->positionOf(oldStorage) : -1;
+    d->cur = kept >= 0 ? kept : std::min(std::max(oldPosition, 0), d->count() - 1);
+    d->eof = d->count() == 0;
+    d->bof = d->cur <= 0;
+    if (quiet) emit reset();
+    if (quiet || kept < 0) emit currentChanged(d->cur);
+    if (kept < 0 && afterScroll) afterScroll(*this);
+}
+
+bool ClientDataSet::mergeRows(const QString& sql, const QVariantList& binds, const QVariantList& keys, bool quiet) {
+    Rows fresh = fetch(sql, binds);
+    bool sameFields = fresh.fields.size() == d->rows.fields.size();
+    for (size_t i = 0; sameFields && i < fresh.fields.size(); ++i)
+        sameFields = fresh.fields[i].name == d->rows.fields[i].name &&
+                     fresh.columns[i]->type() == d->rows.columns[i]->type();
+    if (!sameFields) {
+        refresh();  // the table itself changed: only a full read can follow it
+        return false;
+    }
+
+    const int keyField = d->keyColumns.front();
+    const int fieldCount = d->dataCount();
+    // Which storage rows are records: views need positions row by row; told all at once, membership is enough.
+    std::vector<char> held;
+    if (quiet) {
+        held.assign(d->rows.count, 0);
+        for (int storage : d->order) held[size_t(storage)] = 1;
+    }
+    auto isHeld = [&](int storage) {
+        return storage >= 0 && (quiet ? held[size_t(storage)] != 0 : d->positionOf(storage) >= 0);
+    };
+    auto valueOf = [&fresh](int column, size_t row) {
+        const Column& c = *fresh.columns[size_t(column)];
+        return c.isNull(row) ? QVariant() : c.get(row);
+    };
+    std::unordered_set<qint64> returned;
+    for (size_t r = 0; r < fresh.count; ++r) {
+        const qint64 key = fresh.columns[size_t(keyField)]->get(r).toLongLong();
+        returned.insert(key);
+        int storage = d->storageOf(keyField, key);
+        if (isHeld(storage)) {
+            bool changed = false;
+            for (int c = 0; c < fieldCount; ++c) {
+                const QVariant v = valueOf(c, r);
+                Column& column = *d->rows.columns[size_t(c)];
+                if (column.equals(size_t(storage), v)) continue;
+                column.set(size_t(storage), v);
+                changed = true;
+            }
+            if (changed && !quiet) emit rowChanged(d->positionOf(storage));
+            continue;
+        }
+        storage = d->newStorageRow();
+        for (int c = 0; c < fieldCount; ++c) d->rows.columns[size_t(c)]->set(size_t(storage), valueOf(c, r));
+        d->storageByKey[key] = storage;
+        if (quiet) held.push_back(1);
+        const int at = d->insertionPoint(keyField, key);
+        d->order.insert(d->order.begin() + at, storage);
+        d->orderMoved = true;
+        if (!quiet) emit rowsInserted(at, 1);
+    }
+    std::unordered_set<int> leaving;
+    for (const QVariant& k : keys) {
+        const qint64 key = k.toLongLong();
+        if (returned.count(key)) continue;
+        const int storage = d->storageOf(keyField, key);
+        d->storageByKey.erase(key);
+        if (!isHeld(storage)) continue;
+        if (quiet) {
+            leaving.insert(storage);
+            continue;
+        }
+        const int position = d->positionOf(storage);
+        d->order.erase(d->order.begin() + position);
+        d->orderMoved = true;
+        emit rowsRemoved(position, 1);
+    }
+    if (!leaving.empty()) d->orderMoved = true;
+    if (!leaving.empty())
+        d->order.erase(std::remove_if(d->order.begin(), d->order.end(), [&](int s) { return leaving.count(s) > 0; }),
+                       d->order.end());
+    return true;
 }
 
 int ClientDataSet::fieldCount() const { return int(d->fields.size()); }
@@ -445,6 +627,16 @@ void ClientDataSet::post() {
     if (beforePost) beforePost(*this);
     if (!d->editing()) return;  // the handler settled the record itself
     const int storage = d->order[d->cur];
+    if (d->storageByKeyValid) {
+        // The row may be new or have a new key: the index of rows by key follows it.
+        const int f = d->storageByKeyField;
+        const Column& key = *d->rows.columns[size_t(f)];
+        if (d->state == State::Edit && !key.isNull(size_t(storage))) {
+            const auto held = d->storageByKey.find(key.get(size_t(storage)).toLongLong());
+            if (held != d->storageByKey.end() && held->second == storage) d->storageByKey.erase(held);
+        }
+        if (!d->buffer[f].isNull()) d->storageByKey[d->buffer[f].toLongLong()] = storage;
+    }
     if (d->state == State::Insert) {
         d->changes[storage] = Change::Inserted;
         d->changeOrder.push_back(storage);
@@ -650,7 +842,9 @@ void ClientDataSet::applyUpdates(bool readBackDefaults) {
         groupSql.clear();
     };
 
-    Transaction transaction;
+    // One statement is atomic on its own; several go out in one transaction.
+    std::optional<Transaction> transaction;
+    if (d->changes.size() > 1) transaction.emplace();
     std::unordered_set<int> done;
     for (int storage : d->changeOrder) {
         const auto it = d->changes.find(storage);
@@ -694,10 +888,11 @@ void ClientDataSet::applyUpdates(bool readBackDefaults) {
         }
     }
     sendGroup();
-    transaction.commit();
+    if (transaction) transaction->commit();
 
     for (const auto& [storage, key] : assignedKeys)
         d->rows.columns[d->tableColumns[autoKey]]->set(size_t(storage), key);
+    if (!assignedKeys.empty() || !reread.empty()) d->storageByKeyValid = false;
     for (const auto& [storage, row] : reread) {
         for (size_t i = 0; i < d->tableColumns.size(); ++i) {
             Column& c = *d->rows.columns[d->tableColumns[i]];
@@ -708,10 +903,13 @@ void ClientDataSet::applyUpdates(bool readBackDefaults) {
             }
         }
     }
+    // Only new and deleted rows move the order (a copy of it costs as much as the register is long).
+    const bool reordered = std::any_of(d->changes.begin(), d->changes.end(),
+                                       [](const auto& c) { return c.second != Change::Modified; });
     d->changes.clear();
     d->changeOrder.clear();
     d->originals.clear();
-    d->baseOrder = d->order;
+    if (reordered) d->baseOrder = d->order;
     std::vector<int> positionOf;
     if (!assignedKeys.empty() || !reread.empty()) {
         positionOf.assign(d->rows.count, -1);
@@ -731,6 +929,7 @@ void ClientDataSet::cancelUpdates() {
     for (const auto& [storage, kind] : d->changes)
         if (kind != Change::Inserted) d->writeRow(storage, d->originals[storage]);
     d->order = d->baseOrder;
+    d->storageByKeyValid = false;
     d->changes.clear();
     d->changeOrder.clear();
     d->originals.clear();

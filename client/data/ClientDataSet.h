@@ -38,6 +38,11 @@ public:
     void close();  // drops the rows and any change not yet applied
     bool isOpen() const;
     void refresh();  // re-reads, keeps the current record on the same key when it still exists
+    // Re-reads only the rows with these values of the dataset's one-column key: a row the query returns takes
+    // the place of the held one (or joins the dataset, placed by key), a held row it no longer returns leaves.
+    // The other rows, their order and the current record stay, and views hear of each changed row alone, so
+    // their sorting, filter, current row and scroll position stay too.
+    void refreshKeys(const QVariantList& keys);
     void openOrRefresh() { isOpen() ? refresh() : open(); }
     void refreshIfOpen() { if (isOpen()) refresh(); }
     bool isEditing() const { return state() == State::Edit || state() == State::Insert; }
@@ -113,6 +118,8 @@ public:
     // Events the screens hook. A before-event may throw to abort the action.
     Event beforeInsert, afterInsert, afterEdit, beforePost, afterPost, afterCancel, beforeDelete, afterDelete,
         afterOpen, afterScroll;
+    // Called by open() and refresh() just before all rows are read (not by refreshKeys).
+    Event beforeRead;
 
 Q_SIGNALS:
     // For views and models: what changed in the rows (not the screens' events above).
@@ -129,6 +136,8 @@ Q_SIGNALS:
 
 private:
     void startInsert(bool atEnd);
+    // One read of refreshKeys; false when it fell back to a full re-read.
+    bool mergeRows(const QString& sql, const QVariantList& binds, const QVariantList& keys, bool quiet);
 
     struct Impl;
     std::unique_ptr<Impl> d;

@@ -2,6 +2,8 @@
 
 #include <QSqlError>
 
+#include <optional>
+
 namespace kavrin {
 
 QSqlDatabase connection() { return QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false); }
@@ -12,12 +14,55 @@ static QString describe(const QSqlError& e, const QString& sql) {
     return text + QStringLiteral("\n\n") + sql.left(500);
 }
 
+namespace {
+
+bool isWholeNumber(const QVariant& v) {
+    if (v.isNull()) return false;
+    switch (v.metaType().id()) {
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: return true;
+    default: return false;
+    }
+}
+
+// A statement whose values are all whole numbers goes out as text with the numbers written in: one round trip
+// instead of a prepare and an execute. Never text values (they stay bound), nor a statement with quotes of its
+// own, where a "?" could stand inside a literal.
+std::optional<QString> withNumbersWrittenIn(const QString& sql, const QVariantList& binds) {
+    if (sql.contains(QLatin1Char('\'')) || sql.contains(QLatin1Char('"')) || sql.count(QLatin1Char('?')) != binds.size())
+        return std::nullopt;
+    for (const QVariant& v : binds)
+        if (!isWholeNumber(v)) return std::nullopt;
+    QString text;
+    text.reserve(sql.size() + binds.size() * 8);
+    int next = 0;
+    for (const QChar c : sql) {
+        if (c != QLatin1Char('?')) {
+            text += c;
+            continue;
+        }
+        const QVariant& v = binds[next++];
+        text += v.metaType().id() == QMetaType::ULongLong ? QString::number(v.toULongLong())
+                                                          : QString::number(v.toLongLong());
+    }
+    return text;
+}
+
+}  // namespace
+
 QSqlQuery execSql(const QString& sql, const QVariantList& binds) {
     QSqlQuery q(connection());
     q.setForwardOnly(true);
     bool ok;
-    if (binds.isEmpty()) {
-        ok = q.exec(sql);
+    const std::optional<QString> numbersWrittenIn = binds.isEmpty() ? std::nullopt : withNumbersWrittenIn(sql, binds);
+    if (binds.isEmpty() || numbersWrittenIn) {
+        ok = q.exec(numbersWrittenIn ? *numbersWrittenIn : sql);
     } else {
         ok = q.prepare(sql);
         if (ok) {

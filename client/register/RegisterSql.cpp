@@ -58,6 +58,40 @@ QString packageWords() {
     return QStringLiteral("select Id,") + w + QStringLiteral(" from pakets");
 }
 
+namespace {
+
+// A moment in microseconds as the decimal seconds FROM_UNIXTIME takes, exactly.
+QString seconds(qint64 micros) {
+    return QStringLiteral("%1.%2").arg(micros / 1000000).arg(micros % 1000000, 6, 10, QLatin1Char('0'));
+}
+
+QString micros(const QString& expression) {
+    return QStringLiteral("CAST(UNIX_TIMESTAMP(") + expression + QStringLiteral(") * 1000000 AS SIGNED)");
+}
+
+}  // namespace
+
+QString changedSince(const QString& bound) {
+    return QStringLiteral("select 0, ") + micros(QStringLiteral("NOW(6)")) + QStringLiteral(", ") + micros(bound) +
+           QStringLiteral("\nunion all select 1, Id, ") + micros(QStringLiteral("changed_at")) +
+           QStringLiteral(" from abons where changed_at >= ") + bound +
+           QStringLiteral("\nunion all select 2, Id, ") + micros(QStringLiteral("deleted_at")) +
+           QStringLiteral(" from abons_deleted where deleted_at >= ") + bound;
+}
+
+QString changedSince(qint64 boundMicros) {
+    return changedSince(QStringLiteral("FROM_UNIXTIME(") + seconds(boundMicros) + QLatin1Char(')'));
+}
+
+QString changedWithin(int seconds) {
+    return changedSince(QStringLiteral("NOW(6) - INTERVAL %1 SECOND").arg(seconds));
+}
+
+QString forgetDeparturesBefore(qint64 momentMicros) {
+    return QStringLiteral("delete from abons_deleted where deleted_at < FROM_UNIXTIME(") + seconds(momentMicros) +
+           QLatin1Char(')');
+}
+
 QString longestChannelNames() {
     QStringList parts;
     for (int j = 0; j < 16; ++j) parts << QStringLiteral("max(CHAR_LENGTH(kan_%1)) c_%1").arg(j);

@@ -6,11 +6,10 @@
 namespace kavrin::sql {
 
 // Slot map (table svobodnie_mesta).
-inline const QString kCountOccupiedSlots =
-    QStringLiteral("select count(id_abona) from svobodnie_mesta where zanyat=1 and id_abona=?");
-// Several occupied slots for one subscriber are a fault; the lowest is used, so the choice is stable.
-inline const QString kOccupiedSlot =
-    QStringLiteral("select Id_mesta from svobodnie_mesta where zanyat=1 and id_abona=? order by Id_mesta limit 1");
+// How many slots the subscriber occupies, and the lowest of them (several are a fault; the lowest is used, so
+// the choice is stable), in one look.
+inline const QString kOccupiedSlots = QStringLiteral(
+    "select count(id_abona), coalesce(min(Id_mesta),0) from svobodnie_mesta where zanyat=1 and id_abona=?");
 inline const QString kHighestSlot = QStringLiteral("select coalesce(max(Id_mesta),0) from svobodnie_mesta");
 // The lowest free slot, so that freed places are refilled from the bottom.
 inline const QString kFirstFreeSlot =
@@ -53,6 +52,17 @@ QString subscriberWords();                // "select Id,64_1..64_64,money from a
 QString packageWords();                   // "select Id,64_1..64_64 from pakets"
 inline const QString kMoveJournal = QStringLiteral("update prihod_rashod set id_abona=? where id_abona=?");
 inline const QString kMoveLastRun = QStringLiteral("update tmp_ot4et set id_abona=? where id_abona=?");
+// The old number of a renumbered subscriber left the register (see RegisterChanges).
+inline const QString kNoteDeparture = QStringLiteral("insert into abons_deleted (Id) values (?)");
+
+// Change marks of the register (see RegisterChanges). Moments are microseconds since the epoch, as the server
+// counts them; a bound goes into the text as a number.
+// Rows (kind, value, moment): kind 0 once with the moment of this read and the bound as the server takes it back;
+// kind 1 per row written since the bound (Id, its stamp); kind 2 per number gone since the bound (Id, when).
+QString changedSince(qint64 boundMicros);
+QString changedWithin(int seconds);  // the same, bound this many seconds before the moment of the read
+// Numbers gone before the given moment (microseconds) are forgotten.
+QString forgetDeparturesBefore(qint64 momentMicros);
 
 // Channel table: the longest channel name over all sixteen positions.
 QString longestChannelNames();

@@ -5,9 +5,11 @@
 
 namespace kavrin::slotmap {
 
-int occupiedCount(int subscriberId) { return scalarSql(sql::kCountOccupiedSlots, {subscriberId}).toInt(); }
-
-int occupiedSlot(int subscriberId) { return scalarSql(sql::kOccupiedSlot, {subscriberId}).toInt(); }
+Occupied occupied(int subscriberId) {
+    QSqlQuery q = execSql(sql::kOccupiedSlots, {subscriberId});
+    if (!q.next()) return {};
+    return {q.value(0).toInt(), q.value(1).toInt()};
+}
 
 int highest() { return scalarSql(sql::kHighestSlot).toInt(); }
 

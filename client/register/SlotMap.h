@@ -7,9 +7,11 @@
 
 namespace kavrin::slotmap {
 
-int occupiedCount(int subscriberId);
-// The subscriber's occupied slot (the lowest when there are several), 0 when it holds none.
-int occupiedSlot(int subscriberId);
+struct Occupied {
+    int count = 0;  // slots the subscriber occupies (more than one is a fault)
+    int slot = 0;   // the lowest of them, 0 when it holds none
+};
+Occupied occupied(int subscriberId);
 // The highest slot number, which is also the number of slots; 0 for an empty map.
 int highest();
 // Takes a free slot for the subscriber, or creates slot highest + 1 when none is free. Returns the slot.

@@ -6,6 +6,7 @@
 #include "data/Datasets.h"
 #include "data/Sql.h"
 #include "register/BulkWrites.h"
+#include "register/RegisterChanges.h"
 #include "register/RegisterSql.h"
 #include "register/SlotMap.h"
 #include "register/TaskQueue.h"
@@ -34,7 +35,8 @@ const QStringList& wordFields() {
 
 }  // namespace
 
-SubscriberRegister::SubscriberRegister(Datasets& datasets) : ds_(datasets) {
+SubscriberRegister::SubscriberRegister(Datasets& datasets)
+    : ds_(datasets), changes_(std::make_unique<RegisterChanges>(datasets.abons)) {
     ClientDataSet& a = ds_.abons;
     a.beforeInsert = [this](ClientDataSet&) { ClientDataSet1BeforeInsert(); };
     a.afterInsert = [this](ClientDataSet&) { ClientDataSet1AfterInsert(); };
@@ -187,7 +189,15 @@ void SubscriberRegister::Button2Click() {
     ds_.abons.applyPendingUpdates();
     ds_.slotMap.applyPendingUpdates();
     ds_.journal.applyPendingUpdates();
-    refresh_register();
+    catchUp();
+}
+
+void SubscriberRegister::catchUp() {
+    if (batchDepth_ > 0) {
+        refreshDue_ = true;
+        return;
+    }
+    changes_->catchUp();
 }
 
 void SubscriberRegister::refresh_register() {
@@ -235,6 +245,10 @@ void SubscriberRegister::Button3Click() {
     }
     execSql(sql::kMoveJournal, {newId, oldId});
     execSql(sql::kMoveLastRun, {newId, oldId});
+    // Noted once the row is stored under its new number: a client that sees the old number leave sees the new
+    // one too.
+    ds_.abons.applyPendingUpdates();
+    execSql(sql::kNoteDeparture, {oldId});
     Button2Click();
 }
 
@@ -242,13 +256,13 @@ void SubscriberRegister::Button3Click() {
 
 int SubscriberRegister::get_ukazatel(int id) {
     ukazatel = 0;
-    const int count = bulk_ ? bulk_->occupiedCount(id) : slotmap::occupiedCount(id);
-    if (count == 0) {
+    const slotmap::Occupied o = bulk_ ? slotmap::Occupied{bulk_->occupiedCount(id), 0} : slotmap::occupied(id);
+    if (o.count == 0) {
         showMessage(kNoSlotMessage);
         return 0;
     }
-    if (count > 1) showMessage(kManySlotsMessage);
-    ukazatel = bulk_ ? bulk_->occupiedSlot(id) : slotmap::occupiedSlot(id);
+    if (o.count > 1) showMessage(kManySlotsMessage);
+    ukazatel = bulk_ ? bulk_->occupiedSlot(id) : o.slot;
     return ukazatel;
 }
 
@@ -362,10 +376,10 @@ void SubscriberRegister::clear_kanals_for_abon(int id) {
 
 void SubscriberRegister::del_zap(int id) {
     if (bulk_) bulk_->flush();  // a delete is not planned: it works on the slot map as stored
-    const int count = slotmap::occupiedCount(id);
-    if (count == 0) return;
-    if (count > 1) showMessage(kManySlotsMessage);
-    ukazatel = slotmap::occupiedSlot(id);
+    const slotmap::Occupied o = slotmap::occupied(id);
+    if (o.count == 0) return;
+    if (o.count > 1) showMessage(kManySlotsMessage);
+    ukazatel = o.slot;
     slotmap::release(ukazatel);
     tasks::queueDelete(ukazatel, id, return_max_id_user_in_mesta());
 }

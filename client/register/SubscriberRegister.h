@@ -12,6 +12,7 @@
 namespace kavrin {
 
 class BulkWrites;
+class RegisterChanges;
 struct Datasets;
 struct SubscriberRecord;
 
@@ -58,9 +59,14 @@ public:
     void ClientDataSet1BeforeDelete();
     void ClientDataSet1AfterDelete();
 
-    // The apply step: sends the pending changes of the register, slot and journal datasets, then re-reads the
-    // register (deferred to the end of an open Batch).
+    // The apply step: sends the pending changes of the register, slot and journal datasets, then brings the
+    // register up to date (catchUp).
     void Button2Click();
+    // Brings the register up to date after a change, reading only the rows written since its last read, by this
+    // client or another (see RegisterChanges); within an open Batch, the whole register once when it closes.
+    void catchUp();
+    // Re-reads the whole register (reload, explicit refresh, the end of bulk work).
+    void refresh_register();
     // Renumbers the current subscriber, asking for the new number.
     void Button3Click();
     // Moves the register to the subscriber with this Id.
@@ -129,12 +135,12 @@ public:
 
 private:
     bool is_id_text_valid(const QString& text, int* id) const;
-    void refresh_register();
     SubscriberRecord currentRecord() const;
     void queuePlannedRecord(int slot, int recordId, const SubscriberRecord& r);
     void queueWholeRegister(const ReloadProgress& progress);  // the reload's slots and tasks, map and queue empty
 
     Datasets& ds_;
+    std::unique_ptr<RegisterChanges> changes_;
     int batchDepth_ = 0;
     bool refreshDue_ = false;
     BulkWrites* bulk_ = nullptr;

@@ -37,6 +37,19 @@ const MissingColumn kColumns[] = {
                     "AFTER `use_auto_backup`;")},
 };
 
+// The change marker of the register and the record of numbers that left it, with which clients catch up on
+// each other's work without re-reading the whole register (see register/RegisterChanges.h).
+const QString kChangeMarkerProbe = QStringLiteral("describe abons changed_at");
+const QString kChangeMarkerAdditions[] = {
+    QStringLiteral("ALTER TABLE `kavrin`.`abons` ADD COLUMN `changed_at` TIMESTAMP(6) INVISIBLE NOT NULL "
+                   "DEFAULT CURRENT_TIMESTAMP(6) ON UPDATE CURRENT_TIMESTAMP(6), ADD KEY `changed_at` (`changed_at`);"),
+    QStringLiteral("CREATE TABLE IF NOT EXISTS `kavrin`.`abons_deleted` (`Id` INT NOT NULL, `deleted_at` TIMESTAMP(6) "
+                   "NOT NULL DEFAULT CURRENT_TIMESTAMP(6), KEY `deleted_at` (`deleted_at`)) ENGINE=InnoDB "
+                   "DEFAULT CHARSET=utf8mb4;"),
+    QStringLiteral("CREATE TRIGGER IF NOT EXISTS `kavrin`.`abons_changes_delete` AFTER DELETE ON `kavrin`.`abons` "
+                   "FOR EACH ROW INSERT INTO `abons_deleted` (`Id`) VALUES (OLD.`Id`);"),
+};
+
 }  // namespace
 
 SchemaUpgradeResult upgradeSchema() {
@@ -52,6 +65,8 @@ SchemaUpgradeResult upgradeSchema() {
         run(column.addition);
         result.scratchText = kAfterAddition;
     }
+    if (!run(kChangeMarkerProbe).next())
+        for (const QString& statement : kChangeMarkerAdditions) run(statement);
     audit::upgrade(run);
     return result;
 }

@@ -64,7 +64,7 @@ void TForm1::Button7Click() {
         };
         const auto before = balanceAndState();
         if (TForm7* money = Screens::shared().Form7; money && !money->isVisible()) money->exec();
-        ClientDataSet1.refreshIfOpen();
+        SubscriberRegister::shared().catchUp();
         ClientDataSet5.refreshIfOpen();
         const auto after = balanceAndState();
         if (id.isValid() && after.second >= 0 && after.first != before.first)

@@ -299,6 +299,39 @@ TEST_F(DataSetTest, RefreshKeepsTheRecordByKeyAndRefusesToDropPendingChanges) {
     EXPECT_EQ(ds.value("Name1").toString(), "x");
 }
 
+TEST_F(DataSetTest, RefreshKeysReplacesAddsAndDropsOnlyTheNamedRowsAndTellsViewsRowByRow) {
+    ClientDataSet ds("select * from abons");
+    ds.open();
+    ds.locate("Id", 7);
+    std::vector<std::string> told;
+    QObject::connect(&ds, &ClientDataSet::reset, [&] { told.push_back("reset"); });
+    QObject::connect(&ds, &ClientDataSet::rowChanged, [&](int r) { told.push_back("changed " + std::to_string(r)); });
+    QObject::connect(&ds, &ClientDataSet::rowsInserted, [&](int r, int) { told.push_back("inserted " + std::to_string(r)); });
+    QObject::connect(&ds, &ClientDataSet::rowsRemoved, [&](int r, int) { told.push_back("removed " + std::to_string(r)); });
+    exec("insert into abons (Id, Name1) values (6, 'Новый'), (1, 'Первый')");
+    exec("update abons set Name1='Петров-Водкин' where Id=7");
+    exec("update abons set Name1='Не спрошен' where Id=9");
+    exec("delete from abons where Id=5");
+
+    ds.refreshKeys({6, 7, 5, 42});  // 42: neither held nor stored
+
+    // 6 joins in key order, 7 takes its new values, 5 leaves; 1 and 9 were not asked about.
+    std::vector<int> ids;
+    for (int r = 0; r < ds.recordCount(); ++r) ids.push_back(ds.value(r, ds.fieldIndex("Id")).toInt());
+    EXPECT_EQ(ids, (std::vector<int>{6, 7, 9}));
+    EXPECT_EQ(ds.value(2, ds.fieldIndex("Name1")).toString(), "Сидоров");
+    EXPECT_EQ(ds.value("Id").toInt(), 7);  // the current record stays on its row
+    EXPECT_EQ(ds.value("Name1").toString(), "Петров-Водкин");
+    EXPECT_EQ(told, (std::vector<std::string>{"inserted 1", "changed 2", "removed 0"}));
+
+    // A row that came in this way is edited and saved like any other; pending changes are never dropped.
+    ds.locate("Id", 6);
+    ds.setValue("Name1", "Новиков");
+    EXPECT_THROW(ds.refreshKeys({6}), DatabaseError);
+    ds.applyUpdates();
+    EXPECT_EQ(kavrin::test::scalar("select Name1 from abons where Id=6").toString(), "Новиков");
+}
+
 TEST_F(DataSetTest, ABrokenQueryLeavesTheDatasetClosed) {
     ClientDataSet ds("select * from no_such_table");
     EXPECT_THROW(ds.open(), DatabaseError);

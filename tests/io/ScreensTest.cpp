@@ -213,8 +213,9 @@ TEST_F(ScreensTest, ConsoleRebuildsTheGridFromEachResult) {
     f.show();
     QTest::keyClicks(f.cxMemo1, "select * from abons");
     QTest::keyClick(f.cxMemo1, Qt::Key_F9);
-    EXPECT_EQ(f.cxGrid1->model()->columnCount(), scalar("select count(*) from information_schema.columns "
-                                                         "where table_schema='kavrin' and table_name='abons'").toInt());
+    EXPECT_EQ(f.cxGrid1->model()->columnCount(),
+              scalar("select count(*) from information_schema.columns where table_schema='kavrin' and "
+                     "table_name='abons' and extra not like '%INVISIBLE%'").toInt());
     EXPECT_EQ(f.cxGrid1->model()->headerData(0, Qt::Horizontal).toString(), "Id");
     EXPECT_EQ(f.cxGrid1->model()->rowCount(), 1);
 

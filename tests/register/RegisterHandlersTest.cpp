@@ -227,6 +227,8 @@ TEST_F(RegisterHandlersTest, RenumberingMovesSlotJournalAndReportAndQueuesTheNew
     EXPECT_EQ(scalar(QStringLiteral("select money from abons where Id=40")).toInt(), 777);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from prihod_rashod where id_abona=40")).toInt(), 2);
     EXPECT_EQ(scalar(QStringLiteral("select id_abona from tmp_ot4et")).toInt(), 40);
+    // Other clients learn that number 12 left the register.
+    EXPECT_EQ(scalar(QStringLiteral("select group_concat(Id) from abons_deleted")).toString(), "12");
     EXPECT_EQ(ds->abons.value(QStringLiteral("Id")).toInt(), 40);
     EXPECT_EQ(ds->abons.changeCount(), 0);
 }

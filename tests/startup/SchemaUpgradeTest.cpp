@@ -53,14 +53,24 @@ TEST_F(SchemaUpgradeTest, LegacyDatabaseGainsTheColumnsInPlaceAndKeepsItsRows) {
     EXPECT_EQ(scalar("select char_length(kan_15) from kanals").toInt(), 40);
 
     // Each addition follows its probe, in the fixed order; the scratch query is left with a probe of config.
-    // Then the audit trail: its table and one trigger per audited table and event.
-    ASSERT_EQ(result.executed.size(), 17 + 8 + 1 + 21);
-    EXPECT_EQ(result.executed.mid(26).filter(QStringLiteral("CREATE OR REPLACE TRIGGER `audit_")).size(), 21);
+    // Then the change marks (a probe and three statements), and the audit trail: its table and one trigger per
+    // audited table and event.
+    ASSERT_EQ(result.executed.size(), 17 + 8 + 4 + 1 + 21);
+    EXPECT_EQ(result.executed.mid(30).filter(QStringLiteral("CREATE OR REPLACE TRIGGER `audit_")).size(), 21);
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(result.executed[17 + 2 * i], probes()[i]);
         EXPECT_TRUE(result.executed[18 + 2 * i].contains("ADD COLUMN")) << result.executed[18 + 2 * i].toStdString();
     }
+    EXPECT_EQ(result.executed[25], "describe abons changed_at");
     EXPECT_EQ(result.scratchText, "describe config use_auto_backup");
+
+    // The change marks: invisible to old queries, kept by the server, and deletions noted by the trigger.
+    exec("insert into abons values (8, 'Иванов', " + QString("NULL, ").repeated(9) + "0, 0" +
+         QString(", 0").repeated(64) + ", NULL, 0, 0, 0, 0)");  // an old client's insert without a column list
+    EXPECT_EQ(exec("select * from abons").record().indexOf("changed_at"), -1);
+    EXPECT_EQ(scalar("select count(*) from abons where changed_at > NOW(6) - INTERVAL 1 HOUR").toInt(), 2);
+    exec("delete from abons where Id = 7");
+    EXPECT_EQ(scalar("select group_concat(Id order by Id) from abons_deleted").toString(), "7");
 }
 
 TEST_F(SchemaUpgradeTest, UpToDateDatabaseGetsOnlyTheWideningsTheProbesAndTheAuditTableCheck) {
@@ -76,7 +86,8 @@ TEST_F(SchemaUpgradeTest, UpToDateDatabaseGetsOnlyTheWideningsTheProbesAndTheAud
     }
     EXPECT_EQ(result.executed[16], "ALTER TABLE `kavrin`.`pakets` MODIFY COLUMN `Name_Paket` CHAR(40) NOT NULL;");
     EXPECT_EQ(result.executed.mid(17, 4), probes());
-    EXPECT_TRUE(result.executed[21].startsWith(QStringLiteral("CREATE TABLE IF NOT EXISTS `audit`")));
+    EXPECT_EQ(result.executed[21], "describe abons changed_at");
+    EXPECT_TRUE(result.executed[22].startsWith(QStringLiteral("CREATE TABLE IF NOT EXISTS `audit`")));
     EXPECT_EQ(result.scratchText, "describe config billing_interval");
     EXPECT_EQ(scalar("select group_concat(COLUMN_NAME order by TABLE_NAME, ORDINAL_POSITION) "
                      "from information_schema.COLUMNS where TABLE_SCHEMA='kavrin'").toString(),

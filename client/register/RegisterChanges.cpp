@@ -1,0 +1,97 @@
+#include "register/RegisterChanges.h"
+
+#include "data/ClientDataSet.h"
+#include "data/ResultStream.h"
+#include "data/Sql.h"
+#include "register/RegisterSql.h"
+
+#include <QSqlQuery>
+#include <algorithm>
+#include <cstdlib>
+
+namespace kavrin {
+
+namespace {
+
+constexpr qint64 kMicrosPerSecond = 1000000;
+constexpr qint64 kMicrosPerDay = 86400 * kMicrosPerSecond;
+
+// What one look at the marks found.
+struct Scan {
+    qint64 now = 0;           // the moment the statement began
+    qint64 boundAsTaken = 0;  // the bound as the server understood it
+    QHash<qint64, qint64> stamps;  // Id -> newest stamp (written or gone)
+};
+
+Scan scan(const QString& sql) {
+    Scan s;
+    auto take = [&s](qint64 kind, qint64 value, qint64 moment) {
+        if (kind == 0) {
+            s.now = value;
+            s.boundAsTaken = moment;
+            return;
+        }
+        qint64& newest = s.stamps[value];
+        newest = std::max(newest, moment);
+    };
+    const bool streamed = streamQuery(
+        sql, [](const std::vector<StreamField>&) {},
+        [&take](const char* const* v, const unsigned long*) {
+            auto number = [](const char* text) { return text ? std::strtoll(text, nullptr, 10) : 0; };
+            take(number(v[0]), number(v[1]), number(v[2]));
+        });
+    if (streamed) return s;
+    QSqlQuery q = execSql(sql);
+    while (q.next()) take(q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toLongLong());
+    return s;
+}
+
+}  // namespace
+
+RegisterChanges::RegisterChanges(ClientDataSet& abons) : abons_(abons) {
+    abons_.beforeRead = [this](ClientDataSet&) { fullReadStarting(); };
+}
+
+RegisterChanges::~RegisterChanges() { abons_.beforeRead = nullptr; }
+
+void RegisterChanges::fullReadStarting() {
+    // Rows stamped within the window and already committed now are in the read that follows: taken as seen,
+    // so the next catch-up does not read them again.
+    seen_.clear();
+    lastRead_.reset();
+    try {
+        Scan s = scan(sql::changedWithin(int(kOverlapSeconds)));
+        lastRead_ = s.now;
+        seen_ = std::move(s.stamps);
+    } catch (const DatabaseError&) {
+        // A database without the marks (not yet upgraded): every catch-up reads the whole register.
+    }
+}
+
+void RegisterChanges::catchUp() {
+    if (!abons_.isOpen()) return;
+    if (!lastRead_) return abons_.refresh();
+    const qint64 bound = *lastRead_ - kOverlapSeconds * kMicrosPerSecond;
+    const Scan s = scan(sql::changedSince(bound));
+    // The bound read back as another moment (local time ambiguous), or marks of departures possibly forgotten.
+    if (s.boundAsTaken != bound || s.now - *lastRead_ > kDepartureDays * kMicrosPerDay / 2) return abons_.refresh();
+
+    QVariantList keys;
+    for (auto it = s.stamps.cbegin(); it != s.stamps.cend(); ++it)
+        if (seen_.value(it.key(), -1) < it.value()) keys << it.key();
+    abons_.refreshKeys(keys);
+    for (const QVariant& k : keys) seen_.insert(k.toLongLong(), s.stamps.value(k.toLongLong()));
+    // Stamps older than the next bound will not be returned again.
+    const qint64 nextBound = s.now - kOverlapSeconds * kMicrosPerSecond;
+    seen_.removeIf([nextBound](QHash<qint64, qint64>::iterator e) { return e.value() < nextBound; });
+    lastRead_ = s.now;
+    forgetDepartures(s.now);
+}
+
+void RegisterChanges::forgetDepartures(qint64 now) {
+    if (now - departuresForgotten_ < kMicrosPerDay) return;
+    departuresForgotten_ = now;
+    execSql(sql::forgetDeparturesBefore(now - kDepartureDays * kMicrosPerDay));
+}
+
+}  // namespace kavrin
