@@ -13,6 +13,8 @@ namespace kavrin {
 
 class BulkWrites;
 struct Datasets;
+class PlannedStore;
+class SlotTaskStore;
 struct SubscriberRecord;
 
 // What the reload reports while it runs (the main window's Label1 and Gauge1).
@@ -105,9 +107,9 @@ public:
         SubscriberRegister& r_;
     };
 
-    // An import: while it is open the register's handlers plan their slot and task work in memory and the
-    // apply step sends nothing; flush() sends it all (see BulkWrites). Also a Batch. What was not flushed when
-    // it closes is dropped, the register's unsent rows with it.
+    // An import: while it is open the register works on a planned store, so its handlers plan their slot and
+    // task work in memory and the apply step sends nothing; flush() sends it all (see BulkWrites). Also a Batch.
+    // What was not flushed when it closes is dropped, the register's unsent rows with it.
     class Bulk {
     public:
         explicit Bulk(SubscriberRegister& r);
@@ -115,7 +117,7 @@ public:
         Bulk(const Bulk&) = delete;
         Bulk& operator=(const Bulk&) = delete;
 
-        BulkWrites& writes() { return *writes_; }
+        BulkWrites& writes();
         void flush();
         // Forgets what was planned since the last flush, the register's unsent rows and open edit with it.
         void drop();
@@ -124,19 +126,18 @@ public:
         SubscriberRegister& r_;
         ClientDataSet::ViewsPaused viewsPaused_;  // views catch up once, after the closing re-read
         Batch batch_;
-        std::unique_ptr<BulkWrites> writes_;
+        std::unique_ptr<PlannedStore> store_;
     };
 
 private:
     bool is_id_text_valid(const QString& text, int* id) const;
     void refresh_register();
-    SubscriberRecord currentRecord() const;
-    void queuePlannedRecord(int slot, int recordId, const SubscriberRecord& r);
 
     Datasets& ds_;
     int batchDepth_ = 0;
     bool refreshDue_ = false;
-    BulkWrites* bulk_ = nullptr;
+    std::unique_ptr<SlotTaskStore> immediate_;
+    SlotTaskStore* store_;  // the immediate store, or an open Bulk's planned one
 };
 
 }  // namespace kavrin

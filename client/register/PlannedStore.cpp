@@ -1,0 +1,41 @@
+#include "register/PlannedStore.h"
+
+#include "data/ClientDataSet.h"
+#include "data/Datasets.h"
+#include "data/WordColumns.h"
+
+namespace kavrin {
+
+SubscriberRecord PlannedStore::currentRecord() const {
+    const ClientDataSet& a = ds_.abons;
+    SubscriberRecord r;
+    r.packagePriority = a.value(QStringLiteral("flag_packet_prioritet")).toInt() == 1;
+    r.packageId = a.value(QStringLiteral("id_selected_packet")).toLongLong();
+    r.balance = a.value(QStringLiteral("money")).toInt();
+    for (int i = 0; i < 64; ++i) r.words[size_t(i)] = quint16(a.value(wordColumns()[i]).toUInt());
+    return r;
+}
+
+void PlannedStore::queueRecord(int slot, int recordId, const SubscriberRecord& r) {
+    // A missing package queues nothing, as in the immediate store.
+    const auto words = r.packagePriority ? writes_.packageWords(r.packageId) : std::optional(r.words);
+    if (words) writes_.queueRecord(slot, recordId, *words, r.balance);
+}
+
+void PlannedStore::queueCurrentRecord(int slot, int recordId) { queueRecord(slot, recordId, currentRecord()); }
+
+void PlannedStore::queueStoredRecord(int slot, int subscriberId) {
+    if (const auto r = writes_.subscriber(subscriberId)) queueRecord(slot, subscriberId, *r);
+}
+
+void PlannedStore::queueChannelsOff(int slot, int subscriberId) {
+    const ClientDataSet& a = ds_.abons;
+    int balance = 0;
+    if (a.isOpen() && !a.isEmpty() && a.value(QStringLiteral("Id")).toInt() == subscriberId)
+        balance = a.value(QStringLiteral("money")).toInt();
+    else if (const auto r = writes_.subscriber(subscriberId))
+        balance = r->balance;
+    writes_.queueRecord(slot, subscriberId, tasks::Words{}, balance);
+}
+
+}  // namespace kavrin
