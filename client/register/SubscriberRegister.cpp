@@ -63,20 +63,43 @@ bool SubscriberRegister::is_id_text_valid(const QString& text, int* id) const {
 
 void SubscriberRegister::ClientDataSet1BeforeInsert() {
     if (sortGridById) sortGridById();
-    if (import_mode != 1) {
+    if (import_mode_ != 1) {
         const std::optional<QString> answer = Dialogs::current().inputBox(
             QStringLiteral("Добавление абонента"), QStringLiteral("Введите номер абонента"), QStringLiteral("0"));
-        new_id_text = answer.value_or(QStringLiteral("0"));
+        new_id_text_ = answer.value_or(QStringLiteral("0"));
     }
     int id = 0;
-    if (!is_id_text_valid(new_id_text, &id)) {
-        showMessage(QStringLiteral("Ошибка! Не может быть id абонента = ") + new_id_text +
+    if (!is_id_text_valid(new_id_text_, &id)) {
+        showMessage(QStringLiteral("Ошибка! Не может быть id абонента = ") + new_id_text_ +
                     QStringLiteral(" Загрузка продолжится со следующей строки."));
         new_id = -1;
         return;
     }
     new_id = id;
     id_free = store_->subscriberExists(id) ? 0 : 1;
+}
+
+bool SubscriberRegister::importRow(const QString& idText, const std::function<bool()>& fill) {
+    ClientDataSet& a = ds_.abons;
+    new_id_text_ = idText;
+    import_mode_ = 1;
+    struct Reset {
+        int& mode;
+        ~Reset() { mode = 0; }
+    } reset{import_mode_};
+    try {
+        a.append();
+        if (a.state() != ClientDataSet::State::Insert) return false;
+        if (!fill()) {
+            a.cancel();
+            return false;
+        }
+        a.post();
+        return true;
+    } catch (...) {
+        if (a.state() == ClientDataSet::State::Insert) a.cancel();
+        throw;
+    }
 }
 
 void SubscriberRegister::ClientDataSet1AfterInsert() {
@@ -86,13 +109,13 @@ void SubscriberRegister::ClientDataSet1AfterInsert() {
         return;
     }
     if (id_free == 0) {
-        showMessage(QStringLiteral("Ошибка! Абонент с id = ") + new_id_text + QStringLiteral(" уже существует!"));
+        showMessage(QStringLiteral("Ошибка! Абонент с id = ") + new_id_text_ + QStringLiteral(" уже существует!"));
         a.cancel();
         return;
     }
-    // The import takes the number from new_id_text as well; only the manual defaults are its own.
+    // An imported row takes its number the same way; only the manual defaults are not its own.
     a.setValue(QStringLiteral("Id"), new_id);
-    if (import_mode == 0) {
+    if (import_mode_ == 0) {
         a.setValue(QStringLiteral("Data_Create"), Clock::current().today());
         a.setValue(QStringLiteral("lock"), 1);
         a.setValue(QStringLiteral("abonplata"), 0);
@@ -142,7 +165,7 @@ void SubscriberRegister::ClientDataSet1AfterPost() {
 
 void SubscriberRegister::ClientDataSet1AfterCancel() {
     edit_mode = 0;
-    import_mode = 0;
+    import_mode_ = 0;
 }
 
 // ---- Delete -----------------------------------------------------------------------------------------------

@@ -40,16 +40,27 @@ public:
 
     // Client-wide state of the register (names kept from the main window's unit).
     int abon_saving = 0;     // while 1 the after-edit and after-post handlers do nothing
-    int import_mode = 0;     // 1 while an import inserts a row: no prompt, no manual defaults
     int edit_mode = 0;       // 0 nothing pending, 1 new row prepared, 2 existing row in editing
     int edit_id = 0;         // Id of the row being edited or deleted
     int lock_before = 0;     // 1 when lock was 1 as the row went into editing
     int delete_pending = 0;
     int delete_in_edit = 0;
-    QString new_id_text;     // the number typed for a new subscriber, or read by an import
     int new_id = 0;          // the Id accepted for the next new row; -1 when refused
     int id_free = 0;
     int ukazatel = 0;        // slot found or allocated by the last slot operation, 0 = none
+    // 1 while importRow() inserts a row: no prompt, no manual defaults.
+    int import_mode() const { return import_mode_; }
+    // The number typed for a new subscriber, or read from the last line of an import.
+    const QString& new_id_text() const { return new_id_text_; }
+
+    // One new subscriber of an import: inserts a row numbered `idText` without the prompt and the manual
+    // defaults (the register checks the number; a refused one cancels the row after its message), lets
+    // `fill` set its fields from the line, and posts it (slot, task, apply step). `fill` returns false to drop
+    // the row, having said why. Returns whether the row was posted. However it ends, no half-filled row is
+    // left and the next manual insert asks for its number again.
+    bool importRow(const QString& idText, const std::function<bool()>& fill);
+    // The number read from a line of the imports that change existing subscribers or book payments.
+    void noteImportedId(const QString& idText) { new_id_text_ = idText; }
 
     // Register dataset handlers, hooked by the constructor.
     void ClientDataSet1BeforeInsert();
@@ -134,6 +145,8 @@ private:
     void refresh_register();
 
     Datasets& ds_;
+    int import_mode_ = 0;
+    QString new_id_text_;
     int batchDepth_ = 0;
     bool refreshDue_ = false;
     std::unique_ptr<SlotTaskStore> immediate_;
