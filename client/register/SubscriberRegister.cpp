@@ -5,12 +5,12 @@
 #include "data/ClientDataSet.h"
 #include "data/Datasets.h"
 #include "data/Sql.h"
-#include "data/WordColumns.h"
 #include "register/ImmediateStore.h"
 #include "register/PlannedStore.h"
 #include "register/RegisterSql.h"
 #include "register/SlotMap.h"
 #include "register/TaskQueue.h"
+#include "rights/EntitlementWords.h"
 
 #include <QStringList>
 #include <utility>
@@ -124,7 +124,7 @@ void SubscriberRegister::ClientDataSet1AfterInsert() {
     a.setValue(QStringLiteral("flag_for_abonplata"), 0);
     a.setValue(QStringLiteral("flag_packet_prioritet"), 0);
     a.setValue(QStringLiteral("id_selected_packet"), 0);
-    for (const QString& word : wordColumns()) a.setValue(word, 0);
+    for (int i = 1; i <= kWordCount; ++i) a.setValue(QLatin1String(word_column(i)), 0);
     edit_mode = 1;
     edit_id = 0;
 }
