@@ -39,6 +39,15 @@ TaskSource taskSource(const ClientDataSet& a, int subscriberId) {
     return s;
 }
 
+// A full record from the package under package priority, else from the source subscriber's row. A missing
+// package or subscriber row queues nothing, silently: the reload repairs the head-end.
+void queueRecordFrom(const TaskSource& s, int slot, int recordId, int slotCount, int sourceId) {
+    if (s.packagePriority)
+        tasks::queueFullRecordFromPackage(slot, recordId, slotCount, s.balance, s.packageId);
+    else
+        tasks::queueFullRecord(slot, recordId, slotCount, sourceId);
+}
+
 }  // namespace
 
 bool ImmediateStore::subscriberExists(int id) { return scalarSql(sql::kSubscriberExists, {id}).toInt() != 0; }
@@ -56,12 +65,7 @@ void ImmediateStore::queueCurrentRecord(int slot, int recordId) {
     const int sourceId = a.value(QStringLiteral("Id")).toInt();
     a.applyPendingUpdates();
     const TaskSource s = taskSource(a, sourceId);
-    const int count = highest();
-    // A missing package or subscriber row queues nothing, silently: the reload repairs the head-end.
-    if (s.packagePriority)
-        tasks::queueFullRecordFromPackage(slot, recordId, count, s.balance, s.packageId);
-    else
-        tasks::queueFullRecord(slot, recordId, count, sourceId);
+    queueRecordFrom(s, slot, recordId, highest(), sourceId);
 }
 
 void ImmediateStore::queueStoredRecord(int slot, int subscriberId) {
@@ -69,11 +73,7 @@ void ImmediateStore::queueStoredRecord(int slot, int subscriberId) {
     a.applyPendingUpdates();
     const TaskSource s = taskSource(a, subscriberId);
     if (!s.found) return;
-    const int count = highest();
-    if (s.packagePriority)
-        tasks::queueFullRecordFromPackage(slot, subscriberId, count, s.balance, s.packageId);
-    else
-        tasks::queueFullRecord(slot, subscriberId, count, subscriberId);
+    queueRecordFrom(s, slot, subscriberId, highest(), subscriberId);
 }
 
 void ImmediateStore::queueChannelsOff(int slot, int subscriberId) {

@@ -12,7 +12,6 @@
 #include "register/TaskQueue.h"
 #include "rights/EntitlementWords.h"
 
-#include <QStringList>
 #include <utility>
 
 namespace kavrin {

@@ -15,7 +15,6 @@ class BulkWrites;
 struct Datasets;
 class PlannedStore;
 class SlotTaskStore;
-struct SubscriberRecord;
 
 // What the reload reports while it runs (the main window's Label1 and Gauge1).
 struct ReloadProgress {
