@@ -12,7 +12,8 @@ SubscriberRecord PlannedStore::currentRecord() const {
     r.packagePriority = a.value(QStringLiteral("flag_packet_prioritet")).toInt() == 1;
     r.packageId = a.value(QStringLiteral("id_selected_packet")).toLongLong();
     r.balance = a.value(QStringLiteral("money")).toInt();
-    for (int i = 0; i < kWordCount; ++i) r.words[size_t(i)] = quint16(a.value(QLatin1String(word_column(i + 1))).toUInt());
+    for (int i = 0; i < kWordCount; ++i)
+        r.words[size_t(i)] = quint16(a.value(QLatin1String(word_column(i + 1))).toUInt());
     return r;
 }
 

@@ -26,7 +26,8 @@ void followCurrentRow(QTableView* grid, DataSetModel* model) {
     auto* view = qobject_cast<QAbstractProxyModel*>(grid->model());
     QObject::connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, grid,
                      [model, view](const QModelIndex& current) {
-                         if (current.isValid()) model->setCurrentRow(view ? view->mapToSource(current).row() : current.row());
+                         if (!current.isValid()) return;
+                         model->setCurrentRow(view ? view->mapToSource(current).row() : current.row());
                      });
     QObject::connect(model, &DataSetModel::currentRowChanged, grid, [grid, model, view](int row) {
         if (row < 0) return;
