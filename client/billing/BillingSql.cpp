@@ -1,6 +1,7 @@
 #include "billing/BillingSql.h"
 
 #include "billing/ChargeRules.h"
+#include "rights/EntitlementWords.h"
 
 #include <QStringList>
 
@@ -13,7 +14,7 @@ QString columns(const QString& prefix, int from, int to) {
     return list.join(QLatin1String(", "));
 }
 
-QString wordColumns() { return columns(QStringLiteral("`64_%1`"), 1, kBilledStreams); }
+QString wordColumns() { return word_columns(1, kBilledStreams, u", ", true); }
 
 // "<first>,<more>,<more>..." with n parts.
 QString repeated(const QString& first, const QString& more, int n) {
@@ -40,7 +41,7 @@ QString selectSwitchedOnSubscribers() {
 
 QString selectPayersForUpdate(int n) {
     return QStringLiteral("select Id, money, `lock`, flag_packet_prioritet, id_selected_packet, ") +
-           columns(QStringLiteral("`64_%1`"), 1, 64) + QStringLiteral(" from abons where Id in (") +
+           word_columns(1, kWordCount, u", ", true) + QStringLiteral(" from abons where Id in (") +
            repeated(QStringLiteral("?"), QStringLiteral(",?"), n) + QStringLiteral(") FOR UPDATE");
 }
 

@@ -17,7 +17,7 @@ struct Payer {
     bool on = false;
     bool packagePriority = false;
     qint64 packageId = 0;
-    std::array<quint16, 64> words{};
+    Words words{};
 };
 
 // The lines' subscribers, locked until the commit.

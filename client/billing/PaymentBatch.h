@@ -5,10 +5,10 @@
 // from what it finds, reports each booked line (for the device task it needs) and writes the balances and the
 // journal rows in a few statements, inside one transaction (the caller's when one is open).
 #include "billing/MoneyOperation.h"
+#include "rights/EntitlementWords.h"
 
 #include <QHash>
 #include <QSet>
-#include <array>
 #include <vector>
 
 namespace kavrin {
@@ -22,7 +22,7 @@ public:
         qint32 balance = 0;  // after the payment
         bool packagePriority = false;
         qint64 packageId = 0;
-        std::array<quint16, 64> words{};
+        Words words{};
     };
     // Called by flush() for every line in order, after its balance changed, inside the transaction.
     std::function<void(const Booked&)> booked;

@@ -2,6 +2,7 @@
 
 #include "data/Sql.h"
 #include "register/SlotMap.h"
+#include "rights/EntitlementWords.h"
 
 #include <QStringList>
 
@@ -22,10 +23,10 @@ const QString kInsertMapTask = [] {
                         QStringLiteral("count_mest")};
     QStringList values{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("3"), QStringLiteral("?")};
     for (int i = 1; i <= ScramblingMap::kStreams; ++i) {
-        columns << QStringLiteral("64_%1").arg(i);
+        columns << QLatin1String(word_column(i));
         values << QStringLiteral("?");
     }
-    columns << QStringLiteral("64_64");
+    columns << QLatin1String(word_column(kWordCount));
     values << QStringLiteral("?");
     return QStringLiteral("insert into zadaniya (%1) values (%2)")
         .arg(columns.join(QLatin1Char(',')), values.join(QLatin1Char(',')));

@@ -185,33 +185,18 @@ void FileImports::importNewSubscribers() {
 ImportStep FileImports::newLine(const QString& line) {
     if (ImportLine::malformed(line))
         return {ImportStep::Stop, QStringLiteral("Ошибка! Найдена строка с ошибочным форматом! : id=") +
-                                      quoted(reg_.new_id_text) + kAborted};
-    ClientDataSet& a = reg_.abons();
-    reg_.new_id_text = ImportLine(line).take();
-    reg_.import_mode = 1;
-    ImportStep step{ImportStep::Skipped, {}};
-    try {
-        a.append();  // the register checks the number; a refused one cancels the row with its own message
-        if (a.state() == ClientDataSet::State::Insert) {
-            const auto s = SubscriberLine::parse(line);
-            if (!s || !s->hasEveryValue()) {
-                showMessage(QStringLiteral("Ошибка! Неверный формат записи: ") + quoted(line) +
-                            QStringLiteral(" Загрузка продолжится со следующей строки."));
-                a.cancel();
-            } else {
-                setFields(*s);
-                a.post();  // slot, task when switched on, apply step
-                step.outcome = ImportStep::Written;
-            }
+                                      quoted(reg_.new_id_text()) + kAborted};
+    const bool written = reg_.importRow(ImportLine(line).take(), [this, &line] {
+        const auto s = SubscriberLine::parse(line);
+        if (!s || !s->hasEveryValue()) {
+            showMessage(QStringLiteral("Ошибка! Неверный формат записи: ") + quoted(line) +
+                        QStringLiteral(" Загрузка продолжится со следующей строки."));
+            return false;
         }
-    } catch (...) {
-        // No half-filled new row is left, and the next manual insert asks for its number again.
-        if (a.state() == ClientDataSet::State::Insert) a.cancel();
-        reg_.import_mode = 0;
-        throw;
-    }
-    reg_.import_mode = 0;
-    return step;
+        setFields(*s);
+        return true;
+    });
+    return {written ? ImportStep::Written : ImportStep::Skipped, {}};
 }
 
 // ---- Changed subscribers ----------------------------------------------------------------------------------
@@ -238,13 +223,14 @@ ImportStep FileImports::changedLine(const QString& line) {
     const auto stop = [](const QString& message) { return ImportStep{ImportStep::Stop, message}; };
     if (ImportLine::malformed(line))
         return stop(QStringLiteral("Ошибка! Найдена строка с ошибочным форматом! : ") + quoted(line) + kAborted);
-    reg_.new_id_text = ImportLine(line).take();
-    const auto id = parseInt32(reg_.new_id_text);
+    const QString idText = ImportLine(line).take();
+    reg_.noteImportedId(idText);
+    const auto id = parseInt32(idText);
     if (!id)
-        return stop(QStringLiteral("Не верно значение поля id: ") + quoted(reg_.new_id_text) +
+        return stop(QStringLiteral("Не верно значение поля id: ") + quoted(idText) +
                     QStringLiteral(". Операция прервана."));
     if (!find_abon_by_id(*id))
-        return stop(QStringLiteral("Не найдено абонента ") + quoted(reg_.new_id_text) +
+        return stop(QStringLiteral("Не найдено абонента ") + quoted(idText) +
                     QStringLiteral(". Операция прервана."));
     if (!modify_abon_from_line(line))
         return stop(QStringLiteral("Ошибка! Неверный формат записи: ") + quoted(line) +
@@ -319,8 +305,9 @@ ImportStep FileImports::paymentLine(const QString& line, PaymentBatch& payments)
     };
     if (ImportLine::malformed(line))
         return stop(QStringLiteral("Ошибка! Найдена строка с ошибочным форматом! не указан id : "));
-    reg_.new_id_text = ImportLine(line).take();
-    const auto id = PaymentLine::subscriberId(reg_.new_id_text);
+    const QString idText = ImportLine(line).take();
+    reg_.noteImportedId(idText);
+    const auto id = PaymentLine::subscriberId(idText);
     if (id && !payments.subscriberExists(*id))
         return stop(QStringLiteral("Ошибка! Найдена строка с несуществующим id! : "));
     if (const auto p = id ? PaymentLine::parse(line) : std::nullopt) {

@@ -5,9 +5,9 @@
 #include "data/ClientDataSet.h"
 #include "data/Datasets.h"
 #include "data/Sql.h"
-#include "register/BulkWrites.h"
 #include "register/RegisterSql.h"
 #include "register/SlotMap.h"
+#include "register/SlotTaskStore.h"
 #include "register/SubscriberRegister.h"
 #include "register/TaskQueue.h"
 
@@ -41,7 +41,7 @@ void SubscriberRegister::N6Click(const ReloadProgress& progress) {
     ClientDataSet& a = ds_.abons;
     // A row still being edited is saved the ordinary way first, while its slot still exists.
     if (a.isOpen()) a.postIfEditing();
-    if (bulk_) bulk_->flush();
+    store_->settle();
     // Full records copy the stored rows, so the register's own changes go out first. They are the operator's
     // edits and stand whatever becomes of the reload, so they are not part of its transaction.
     a.applyPendingUpdates();

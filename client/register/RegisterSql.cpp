@@ -1,5 +1,7 @@
 #include "register/RegisterSql.h"
 
+#include "rights/EntitlementWords.h"
+
 #include <QStringList>
 
 namespace kavrin::sql {
@@ -7,11 +9,7 @@ namespace kavrin::sql {
 namespace {
 
 // "64_<from>,64_<from+1>,...,64_<to>," — the word columns, comma after each.
-QString words(int from, int to) {
-    QString s;
-    for (int i = from; i <= to; ++i) s += QStringLiteral("64_%1,").arg(i);
-    return s;
-}
+QString words(int from, int to) { return word_columns(from, to, u",") + u','; }
 
 // The column list of a task insert, over two lines.
 QString insertHead() {

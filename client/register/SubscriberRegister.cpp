@@ -5,13 +5,14 @@
 #include "data/ClientDataSet.h"
 #include "data/Datasets.h"
 #include "data/Sql.h"
-#include "register/BulkWrites.h"
+#include "register/ImmediateStore.h"
+#include "register/PlannedStore.h"
 #include "register/RegisterChanges.h"
 #include "register/RegisterSql.h"
 #include "register/SlotMap.h"
 #include "register/TaskQueue.h"
+#include "rights/EntitlementWords.h"
 
-#include <QStringList>
 #include <utility>
 
 namespace kavrin {
@@ -23,20 +24,13 @@ const QString kNoSlotMessage =
 const QString kManySlotsMessage =
     QStringLiteral("Внимание! В базе данных обнаружена ошибка. Рекомендуется перезалить базу.");
 
-// "64_1" .. "64_64", the entitlement words of a subscriber row; named once, used for every new row of an import.
-const QStringList& wordFields() {
-    static const QStringList names = [] {
-        QStringList n;
-        for (int i = 1; i <= 64; ++i) n << QStringLiteral("64_%1").arg(i);
-        return n;
-    }();
-    return names;
-}
-
 }  // namespace
 
 SubscriberRegister::SubscriberRegister(Datasets& datasets)
-    : ds_(datasets), changes_(std::make_unique<RegisterChanges>(datasets.abons)) {
+    : ds_(datasets),
+      changes_(std::make_unique<RegisterChanges>(datasets.abons)),
+      immediate_(std::make_unique<ImmediateStore>(datasets)),
+      store_(immediate_.get()) {
     ClientDataSet& a = ds_.abons;
     a.beforeInsert = [this](ClientDataSet&) { ClientDataSet1BeforeInsert(); };
     a.afterInsert = [this](ClientDataSet&) { ClientDataSet1AfterInsert(); };
@@ -72,21 +66,43 @@ bool SubscriberRegister::is_id_text_valid(const QString& text, int* id) const {
 
 void SubscriberRegister::ClientDataSet1BeforeInsert() {
     if (sortGridById) sortGridById();
-    if (import_mode != 1) {
+    if (import_mode_ != 1) {
         const std::optional<QString> answer = Dialogs::current().inputBox(
             QStringLiteral("Добавление абонента"), QStringLiteral("Введите номер абонента"), QStringLiteral("0"));
-        new_id_text = answer.value_or(QStringLiteral("0"));
+        new_id_text_ = answer.value_or(QStringLiteral("0"));
     }
     int id = 0;
-    if (!is_id_text_valid(new_id_text, &id)) {
-        showMessage(QStringLiteral("Ошибка! Не может быть id абонента = ") + new_id_text +
+    if (!is_id_text_valid(new_id_text_, &id)) {
+        showMessage(QStringLiteral("Ошибка! Не может быть id абонента = ") + new_id_text_ +
                     QStringLiteral(" Загрузка продолжится со следующей строки."));
         new_id = -1;
         return;
     }
     new_id = id;
-    const bool exists = bulk_ ? bulk_->subscriberExists(id) : scalarSql(sql::kSubscriberExists, {id}).toInt() != 0;
-    id_free = exists ? 0 : 1;
+    id_free = store_->subscriberExists(id) ? 0 : 1;
+}
+
+bool SubscriberRegister::importRow(const QString& idText, const std::function<bool()>& fill) {
+    ClientDataSet& a = ds_.abons;
+    new_id_text_ = idText;
+    import_mode_ = 1;
+    struct Reset {
+        int& mode;
+        ~Reset() { mode = 0; }
+    } reset{import_mode_};
+    try {
+        a.append();
+        if (a.state() != ClientDataSet::State::Insert) return false;
+        if (!fill()) {
+            a.cancel();
+            return false;
+        }
+        a.post();
+        return true;
+    } catch (...) {
+        if (a.state() == ClientDataSet::State::Insert) a.cancel();
+        throw;
+    }
 }
 
 void SubscriberRegister::ClientDataSet1AfterInsert() {
@@ -96,13 +112,13 @@ void SubscriberRegister::ClientDataSet1AfterInsert() {
         return;
     }
     if (id_free == 0) {
-        showMessage(QStringLiteral("Ошибка! Абонент с id = ") + new_id_text + QStringLiteral(" уже существует!"));
+        showMessage(QStringLiteral("Ошибка! Абонент с id = ") + new_id_text_ + QStringLiteral(" уже существует!"));
         a.cancel();
         return;
     }
-    // The import takes the number from new_id_text as well; only the manual defaults are its own.
+    // An imported row takes its number the same way; only the manual defaults are not its own.
     a.setValue(QStringLiteral("Id"), new_id);
-    if (import_mode == 0) {
+    if (import_mode_ == 0) {
         a.setValue(QStringLiteral("Data_Create"), Clock::current().today());
         a.setValue(QStringLiteral("lock"), 1);
         a.setValue(QStringLiteral("abonplata"), 0);
@@ -111,7 +127,7 @@ void SubscriberRegister::ClientDataSet1AfterInsert() {
     a.setValue(QStringLiteral("flag_for_abonplata"), 0);
     a.setValue(QStringLiteral("flag_packet_prioritet"), 0);
     a.setValue(QStringLiteral("id_selected_packet"), 0);
-    for (const QString& word : wordFields()) a.setValue(word, 0);
+    for (int i = 1; i <= kWordCount; ++i) a.setValue(QLatin1String(word_column(i)), 0);
     edit_mode = 1;
     edit_id = 0;
 }
@@ -152,7 +168,7 @@ void SubscriberRegister::ClientDataSet1AfterPost() {
 
 void SubscriberRegister::ClientDataSet1AfterCancel() {
     edit_mode = 0;
-    import_mode = 0;
+    import_mode_ = 0;
 }
 
 // ---- Delete -----------------------------------------------------------------------------------------------
@@ -182,13 +198,7 @@ void SubscriberRegister::ClientDataSet1AfterDelete() {
 // ---- Apply step, positioning, renumbering -----------------------------------------------------------------
 
 void SubscriberRegister::Button2Click() {
-    if (bulk_) {
-        refreshDue_ = true;  // the import's flush sends the changes
-        return;
-    }
-    ds_.abons.applyPendingUpdates();
-    ds_.slotMap.applyPendingUpdates();
-    ds_.journal.applyPendingUpdates();
+    store_->sendChanges();  // an import's store leaves them for its flush, and its Batch defers the re-read
     catchUp();
 }
 
@@ -220,7 +230,7 @@ void SubscriberRegister::Button3Click() {
     ClientDataSet& a = ds_.abons;
     if (!a.isOpen() || a.isEmpty()) return;
     a.postIfEditing();
-    if (bulk_) bulk_->flush();  // the renumbering works on the slot map as stored
+    store_->settle();  // the renumbering works on the slot map as stored
     const int oldId = a.value(QStringLiteral("Id")).toInt();
     const std::optional<QString> answer = Dialogs::current().inputBox(
         QStringLiteral("Изменение абонента"), QStringLiteral("Введите новый id абонента"), QString::number(oldId));
@@ -256,86 +266,28 @@ void SubscriberRegister::Button3Click() {
 
 int SubscriberRegister::get_ukazatel(int id) {
     ukazatel = 0;
-    const slotmap::Occupied o = bulk_ ? slotmap::Occupied{bulk_->occupiedCount(id), 0} : slotmap::occupied(id);
+    const slotmap::Occupied o = store_->occupied(id);
     if (o.count == 0) {
         showMessage(kNoSlotMessage);
         return 0;
     }
     if (o.count > 1) showMessage(kManySlotsMessage);
-    ukazatel = bulk_ ? bulk_->occupiedSlot(id) : o.slot;
+    ukazatel = o.slot;
     return ukazatel;
 }
 
-int SubscriberRegister::return_max_id_user_in_mesta() { return bulk_ ? bulk_->highest() : slotmap::highest(); }
+int SubscriberRegister::return_max_id_user_in_mesta() { return store_->highest(); }
 
 int SubscriberRegister::zanyat_svobodnoe_mesto() {
     ukazatel = 0;
     const int id = ds_.abons.value(QStringLiteral("Id")).toInt();
-    ukazatel = bulk_ ? bulk_->occupy(id) : slotmap::occupy(id);
+    ukazatel = store_->occupy(id);
     return ukazatel;
 }
 
-namespace {
-
-// Package choice and balance of a subscriber: from the register's current row when it is that subscriber,
-// else from the database row (already current, the register's changes having been sent).
-struct TaskSource {
-    bool found = false;
-    bool packagePriority = false;
-    qint64 packageId = 0;
-    int balance = 0;
-};
-
-TaskSource taskSource(const ClientDataSet& a, int subscriberId) {
-    TaskSource s;
-    if (a.isOpen() && !a.isEmpty() && a.value(QStringLiteral("Id")).toInt() == subscriberId) {
-        s.found = true;
-        s.packagePriority = a.value(QStringLiteral("flag_packet_prioritet")).toInt() == 1;
-        s.packageId = a.value(QStringLiteral("id_selected_packet")).toLongLong();
-        s.balance = a.value(QStringLiteral("money")).toInt();
-        return s;
-    }
-    QSqlQuery q = execSql(sql::kTaskSource, {subscriberId});
-    if (q.next()) {
-        s.found = true;
-        s.packagePriority = q.value(0).toInt() == 1;
-        s.packageId = q.value(1).toLongLong();
-        s.balance = q.value(2).toInt();
-    }
-    return s;
-}
-
-}  // namespace
-
-SubscriberRecord SubscriberRegister::currentRecord() const {
-    const ClientDataSet& a = ds_.abons;
-    SubscriberRecord r;
-    r.packagePriority = a.value(QStringLiteral("flag_packet_prioritet")).toInt() == 1;
-    r.packageId = a.value(QStringLiteral("id_selected_packet")).toLongLong();
-    r.balance = a.value(QStringLiteral("money")).toInt();
-    for (int i = 0; i < 64; ++i) r.words[size_t(i)] = quint16(a.value(wordFields()[i]).toUInt());
-    return r;
-}
-
-void SubscriberRegister::queuePlannedRecord(int slot, int recordId, const SubscriberRecord& r) {
-    // A package that no longer exists leaves the subscriber's own words, as in the direct path.
-    const auto package = r.packagePriority ? bulk_->packageWords(r.packageId) : std::nullopt;
-    bulk_->queueRecord(slot, recordId, package.value_or(r.words), r.balance);
-}
-
 void SubscriberRegister::add_zadanie(int slot, int id) {
-    ClientDataSet& a = ds_.abons;
-    const int sourceId = a.value(QStringLiteral("Id")).toInt();
-    const int recordId = id != 0 ? id : sourceId;
-    if (bulk_) {
-        queuePlannedRecord(slot, recordId, currentRecord());
-        return;
-    }
-    a.applyPendingUpdates();
-    const TaskSource s = taskSource(a, sourceId);
-    // A missing subscriber row queues nothing, silently: the reload repairs the head-end.
-    tasks::queueEffectiveRecord(slot, recordId, return_max_id_user_in_mesta(), sourceId, s.packagePriority,
-                                s.packageId, s.balance);
+    const int recordId = id != 0 ? id : ds_.abons.value(QStringLiteral("Id")).toInt();
+    store_->queueCurrentRecord(slot, recordId);
 }
 
 void SubscriberRegister::rewrite_zap(int id) {
@@ -346,36 +298,16 @@ void SubscriberRegister::rewrite_zap(int id) {
         return;
     }
     // A subscriber other than the current row: its own database row is the source.
-    if (bulk_) {
-        if (const auto r = bulk_->subscriber(id)) queuePlannedRecord(ukazatel, id, *r);
-        return;
-    }
-    a.applyPendingUpdates();
-    const TaskSource s = taskSource(a, id);
-    if (!s.found) return;
-    tasks::queueEffectiveRecord(ukazatel, id, return_max_id_user_in_mesta(), id, s.packagePriority, s.packageId,
-                                s.balance);
+    store_->queueStoredRecord(ukazatel, id);
 }
 
 void SubscriberRegister::clear_kanals_for_abon(int id) {
     if (get_ukazatel(id) == 0) return;
-    if (bulk_) {
-        const ClientDataSet& a = ds_.abons;
-        int balance = 0;
-        if (a.isOpen() && !a.isEmpty() && a.value(QStringLiteral("Id")).toInt() == id)
-            balance = a.value(QStringLiteral("money")).toInt();
-        else if (const auto r = bulk_->subscriber(id))
-            balance = r->balance;
-        bulk_->queueRecord(ukazatel, id, tasks::Words{}, balance);
-        return;
-    }
-    const int count = return_max_id_user_in_mesta();
-    const TaskSource s = taskSource(ds_.abons, id);
-    tasks::queueAllChannelsOff(ukazatel, id, count, s.balance);
+    store_->queueChannelsOff(ukazatel, id);
 }
 
 void SubscriberRegister::del_zap(int id) {
-    if (bulk_) bulk_->flush();  // a delete is not planned: it works on the slot map as stored
+    store_->settle();  // a delete is not planned: it works on the slot map as stored
     const slotmap::Occupied o = slotmap::occupied(id);
     if (o.count == 0) return;
     if (o.count > 1) showMessage(kManySlotsMessage);
@@ -398,13 +330,13 @@ SubscriberRegister::Batch::~Batch() {
 }
 
 SubscriberRegister::Bulk::Bulk(SubscriberRegister& r)
-    : r_(r), viewsPaused_(r.ds_.abons), batch_(r), writes_(std::make_unique<BulkWrites>(r.ds_)) {
-    if (r_.bulk_) throw std::logic_error("an import is already running on the register");
-    r_.bulk_ = writes_.get();
+    : r_(r), viewsPaused_(r.ds_.abons), batch_(r), store_(std::make_unique<PlannedStore>(r.ds_)) {
+    if (r_.store_ != r_.immediate_.get()) throw std::logic_error("an import is already running on the register");
+    r_.store_ = store_.get();
 }
 
 SubscriberRegister::Bulk::~Bulk() {
-    r_.bulk_ = nullptr;
+    r_.store_ = r_.immediate_.get();
     try {
         drop();
     } catch (const DatabaseError& e) {
@@ -413,13 +345,15 @@ SubscriberRegister::Bulk::~Bulk() {
 }
 
 void SubscriberRegister::Bulk::drop() {
-    writes_->discard();
+    store_->writes().discard();
     // Rows of the register that no flush sent belong to the plan just dropped.
     ClientDataSet& a = r_.ds_.abons;
     if (a.isOpen() && a.isEditing()) a.cancel();
     a.cancelPendingUpdates();
 }
 
-void SubscriberRegister::Bulk::flush() { writes_->flush(); }
+BulkWrites& SubscriberRegister::Bulk::writes() { return store_->writes(); }
+
+void SubscriberRegister::Bulk::flush() { store_->writes().flush(); }
 
 }  // namespace kavrin

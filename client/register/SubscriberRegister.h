@@ -14,7 +14,8 @@ namespace kavrin {
 class BulkWrites;
 class RegisterChanges;
 struct Datasets;
-struct SubscriberRecord;
+class PlannedStore;
+class SlotTaskStore;
 
 // What the reload reports while it runs (the main window's Label1 and Gauge1).
 struct ReloadProgress {
@@ -39,16 +40,27 @@ public:
 
     // Client-wide state of the register (names kept from the main window's unit).
     int abon_saving = 0;     // while 1 the after-edit and after-post handlers do nothing
-    int import_mode = 0;     // 1 while an import inserts a row: no prompt, no manual defaults
     int edit_mode = 0;       // 0 nothing pending, 1 new row prepared, 2 existing row in editing
     int edit_id = 0;         // Id of the row being edited or deleted
     int lock_before = 0;     // 1 when lock was 1 as the row went into editing
     int delete_pending = 0;
     int delete_in_edit = 0;
-    QString new_id_text;     // the number typed for a new subscriber, or read by an import
     int new_id = 0;          // the Id accepted for the next new row; -1 when refused
     int id_free = 0;
     int ukazatel = 0;        // slot found or allocated by the last slot operation, 0 = none
+    // 1 while importRow() inserts a row: no prompt, no manual defaults.
+    int import_mode() const { return import_mode_; }
+    // The number typed for a new subscriber, or read from the last line of an import.
+    const QString& new_id_text() const { return new_id_text_; }
+
+    // One new subscriber of an import: inserts a row numbered `idText` without the prompt and the manual
+    // defaults (the register checks the number; a refused one cancels the row after its message), lets
+    // `fill` set its fields from the line, and posts it (slot, task, apply step). `fill` returns false to drop
+    // the row, having said why. Returns whether the row was posted. However it ends, no half-filled row is
+    // left and the next manual insert asks for its number again.
+    bool importRow(const QString& idText, const std::function<bool()>& fill);
+    // The number read from a line of the imports that change existing subscribers or book payments.
+    void noteImportedId(const QString& idText) { new_id_text_ = idText; }
 
     // Register dataset handlers, hooked by the constructor.
     void ClientDataSet1BeforeInsert();
@@ -111,9 +123,9 @@ public:
         SubscriberRegister& r_;
     };
 
-    // An import: while it is open the register's handlers plan their slot and task work in memory and the
-    // apply step sends nothing; flush() sends it all (see BulkWrites). Also a Batch. What was not flushed when
-    // it closes is dropped, the register's unsent rows with it.
+    // An import: while it is open the register works on a planned store, so its handlers plan their slot and
+    // task work in memory and the apply step sends nothing; flush() sends it all (see BulkWrites). Also a Batch.
+    // What was not flushed when it closes is dropped, the register's unsent rows with it.
     class Bulk {
     public:
         explicit Bulk(SubscriberRegister& r);
@@ -121,7 +133,7 @@ public:
         Bulk(const Bulk&) = delete;
         Bulk& operator=(const Bulk&) = delete;
 
-        BulkWrites& writes() { return *writes_; }
+        BulkWrites& writes();
         void flush();
         // Forgets what was planned since the last flush, the register's unsent rows and open edit with it.
         void drop();
@@ -130,20 +142,21 @@ public:
         SubscriberRegister& r_;
         ClientDataSet::ViewsPaused viewsPaused_;  // views catch up once, after the closing re-read
         Batch batch_;
-        std::unique_ptr<BulkWrites> writes_;
+        std::unique_ptr<PlannedStore> store_;
     };
 
 private:
     bool is_id_text_valid(const QString& text, int* id) const;
-    SubscriberRecord currentRecord() const;
-    void queuePlannedRecord(int slot, int recordId, const SubscriberRecord& r);
     void queueWholeRegister(const ReloadProgress& progress);  // the reload's slots and tasks, map and queue empty
 
     Datasets& ds_;
     std::unique_ptr<RegisterChanges> changes_;
+    int import_mode_ = 0;
+    QString new_id_text_;
     int batchDepth_ = 0;
     bool refreshDue_ = false;
-    BulkWrites* bulk_ = nullptr;
+    std::unique_ptr<SlotTaskStore> immediate_;
+    SlotTaskStore* store_;  // the immediate store, or an open Bulk's planned one
 };
 
 }  // namespace kavrin

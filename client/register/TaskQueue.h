@@ -1,14 +1,13 @@
 #pragma once
 // Task rows of table zadaniya, types 1 and 2. The server reads them by column position and performs them in
 // id order, so each call appends exactly one row (or none) and the column contents are a wire format.
-#include <QtGlobal>
-#include <array>
+#include "rights/EntitlementWords.h"
+
 #include <vector>
 
 namespace kavrin::tasks {
 
-// Entitlement words 64_1 .. 64_64 (index 0 is word 1).
-using Words = std::array<quint16, 64>;
+using kavrin::Words;
 
 // Type 1, full record: words and balance copied from the subscriber's database row. Returns false (nothing
 // queued) when that row does not exist.

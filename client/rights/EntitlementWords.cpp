@@ -31,4 +31,15 @@ const char* word_column(int stream) {
     return (stream >= 1 && stream <= kWordCount) ? names[stream].data() : "";
 }
 
+QString word_columns(int from, int to, QStringView separator, bool quoted) {
+    QString s;
+    for (int i = from; i <= to; ++i) {
+        if (i > from) s += separator;
+        if (quoted) s += u'`';
+        s += QLatin1String(word_column(i));
+        if (quoted) s += u'`';
+    }
+    return s;
+}
+
 }  // namespace kavrin

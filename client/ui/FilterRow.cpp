@@ -25,10 +25,7 @@ FilterRow::FilterRow(const FilterRowWidgets& w, FilterProxyModel& view, QStatusB
 }
 
 FilterRow* FilterRow::attach(TForm1& f) {
-    const FilterRowWidgets w{f.cxMaskEdit1, f.cxTextEdit1, f.cxTextEdit2, f.cxTextEdit3, f.cxTextEdit4,
-                             f.cxTextEdit5, f.cxTextEdit6, f.cxTextEdit7, f.cxTextEdit8, f.cxTextEdit9,
-                             f.cxDateEdit1, f.cxComboBox1, f.cxMaskEdit2, f.cxTextEdit10, f.Button4, f.Button5};
-    return new FilterRow(w, *f.cxGrid2DBTableView1, f.statusBar(), &f);
+    return new FilterRow(f, *f.cxGrid2DBTableView1, f.statusBar(), &f);
 }
 
 bool FilterRow::eventFilter(QObject* watched, QEvent* event) {

@@ -3,38 +3,16 @@
 // in the balance box becomes ",", "Фильтрация" builds and activates the filter, "Очистить" removes it. The
 // active filter's texts are shown in the window's status bar.
 #include "io/SubscriberFilter.h"
+#include "ui/FilterRowWidgets.h"
 
 #include <QObject>
 
-class QComboBox;
-class QDateEdit;
-class QLineEdit;
-class QPushButton;
 class QStatusBar;
 
 namespace kavrin {
 
 class FilterProxyModel;
 class TForm1;
-
-struct FilterRowWidgets {
-    QLineEdit* cxMaskEdit1 = nullptr;  // ID
-    QLineEdit* cxTextEdit1 = nullptr;  // Фамилия
-    QLineEdit* cxTextEdit2 = nullptr;  // Имя
-    QLineEdit* cxTextEdit3 = nullptr;  // Отчество
-    QLineEdit* cxTextEdit4 = nullptr;  // Улица
-    QLineEdit* cxTextEdit5 = nullptr;  // Дом
-    QLineEdit* cxTextEdit6 = nullptr;  // /
-    QLineEdit* cxTextEdit7 = nullptr;  // Кв.
-    QLineEdit* cxTextEdit8 = nullptr;  // Тел.
-    QLineEdit* cxTextEdit9 = nullptr;  // Моб.
-    QDateEdit* cxDateEdit1 = nullptr;  // Дата; its minimum date reads as empty
-    QComboBox* cxComboBox1 = nullptr;  // "все", "вкл", "выкл"
-    QLineEdit* cxMaskEdit2 = nullptr;  // Счёт
-    QLineEdit* cxTextEdit10 = nullptr; // Коммент (Enter does not apply)
-    QPushButton* Button4 = nullptr;    // "Фильтрация"
-    QPushButton* Button5 = nullptr;    // "Очистить"
-};
 
 class FilterRow : public QObject {
     Q_OBJECT

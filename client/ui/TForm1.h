@@ -9,6 +9,7 @@
 #include "data/Datasets.h"
 #include "startup/DatabaseConnection.h"
 #include "startup/ResizeFile.h"
+#include "ui/FilterRowWidgets.h"
 
 #include <QMainWindow>
 #include <array>
@@ -43,7 +44,8 @@ class TForm10;
 class TForm11;
 class TForm12;
 
-class TForm1 : public QMainWindow {
+// The filter row's boxes and buttons (FilterRowWidgets) are the window's own members.
+class TForm1 : public QMainWindow, public FilterRowWidgets {
     Q_OBJECT
 public:
     explicit TForm1(QWidget* parent = nullptr);
@@ -98,24 +100,8 @@ public:
     // Export of the list (TForm1Io.cpp).
     QPushButton* Button6 = nullptr;  // "Вывести список в Excel"
 
-    // Filter row under the grid, one box per column.
+    // Filter row under the grid, holding the boxes of FilterRowWidgets.
     QWidget* filterRow = nullptr;
-    QLineEdit* cxMaskEdit1 = nullptr;  // ID, digits only
-    QLineEdit* cxTextEdit1 = nullptr;  // Фамилия
-    QLineEdit* cxTextEdit2 = nullptr;  // Имя
-    QLineEdit* cxTextEdit3 = nullptr;  // Отчество
-    QLineEdit* cxTextEdit4 = nullptr;  // Улица
-    QLineEdit* cxTextEdit5 = nullptr;  // Дом
-    QLineEdit* cxTextEdit6 = nullptr;  // /
-    QLineEdit* cxTextEdit7 = nullptr;  // Кв.
-    QLineEdit* cxTextEdit8 = nullptr;  // Тел.
-    QLineEdit* cxTextEdit9 = nullptr;  // Моб.
-    QDateEdit* cxDateEdit1 = nullptr;  // Дата; its minimum date shows as empty
-    QComboBox* cxComboBox1 = nullptr;  // Вкл: "все", "вкл", "выкл"
-    QLineEdit* cxMaskEdit2 = nullptr;  // Счёт
-    QLineEdit* cxTextEdit10 = nullptr; // Коммент
-    QPushButton* Button4 = nullptr;    // "Фильтрация"
-    QPushButton* Button5 = nullptr;    // "Очистить"
 
     // Progress line of long tasks (hidden until one runs).
     QLabel* Label1 = nullptr;

@@ -4,6 +4,7 @@
 #include "data/FilterProxyModel.h"
 #include "ui/DataSetGrid.h"
 #include "ui/LookupDelegate.h"
+#include "ui/ReadOnlyGrid.h"
 #include "ui/TForm1.h"
 
 #include <QComboBox>
@@ -117,18 +118,7 @@ void TForm1::createGrid(QVBoxLayout* layout) {
     cxGrid2->sortByColumn(cxGrid2DBTableView1Id, Qt::AscendingOrder);
     layout->addWidget(cxGrid2, 1);
 
-    // The dataset's current record and the grid's current row follow each other.
-    connect(cxGrid2->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) {
-                if (current.isValid()) DataSource5->setCurrentRow(cxGrid2DBTableView1->mapToSource(current).row());
-            });
-    connect(DataSource5, &DataSetModel::currentRowChanged, this, [this](int row) {
-        if (row < 0) return;
-        const QModelIndex shown = cxGrid2DBTableView1->mapFromSource(DataSource5->index(row, 0));
-        if (!shown.isValid() || cxGrid2->currentIndex().row() == shown.row()) return;
-        const int column = cxGrid2->currentIndex().isValid() ? cxGrid2->currentIndex().column() : 0;
-        cxGrid2->setCurrentIndex(shown.siblingAtColumn(column));
-    });
+    followCurrentRow(cxGrid2, DataSource5);
 }
 
 void TForm1::createFilterRow(QVBoxLayout* layout) {

@@ -8,6 +8,7 @@
 #include "data/Sql.h"
 #include "rights/EntitlementWords.h"
 #include "ui/DataSetGrid.h"
+#include "ui/ReadOnlyGrid.h"
 #include "ui/ReportErrors.h"
 
 #include <QApplication>
@@ -142,18 +143,7 @@ void TForm3::createGrid() {
     cxGrid1->setSortingEnabled(true);
     cxGrid1->sortByColumn(0, Qt::AscendingOrder);
 
-    // The dataset's current record and the grid's current row follow each other.
-    connect(cxGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) {
-                if (current.isValid()) DataSource1->setCurrentRow(cxGrid1DBTableView1->mapToSource(current).row());
-            });
-    connect(DataSource1, &DataSetModel::currentRowChanged, this, [this](int row) {
-        if (row < 0) return;
-        const QModelIndex shown = cxGrid1DBTableView1->mapFromSource(DataSource1->index(row, 0));
-        if (!shown.isValid() || cxGrid1->currentIndex().row() == shown.row()) return;
-        const int column = cxGrid1->currentIndex().isValid() ? cxGrid1->currentIndex().column() : 0;
-        cxGrid1->setCurrentIndex(shown.siblingAtColumn(column));
-    });
+    followCurrentRow(cxGrid1, DataSource1);
 }
 
 void TForm3::createNavigator() {

@@ -6,6 +6,7 @@
 #include "data/Datasets.h"
 #include "data/Sql.h"
 #include "ui/DataSetGrid.h"
+#include "ui/ReadOnlyGrid.h"
 #include "ui/ReportErrors.h"
 
 #include <QHeaderView>
@@ -56,14 +57,7 @@ TForm4::TForm4(ClientDataSet& streets, ClientDataSet& registerStreets, QWidget* 
     connect(Button1, &QPushButton::clicked, this, &TForm4::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm4::Button2Click);
 
-    // The dataset's current record and the grid's current row follow each other.
-    connect(cxGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) {
-                if (current.isValid()) DataSource1->setCurrentRow(current.row());
-            });
-    connect(DataSource1, &DataSetModel::currentRowChanged, this, [this](int row) {
-        if (row >= 0 && cxGrid1->currentIndex().row() != row) cxGrid1->setCurrentIndex(DataSource1->index(row, 0));
-    });
+    followCurrentRow(cxGrid1, DataSource1);
 }
 
 void TForm4::showEvent(QShowEvent* event) {

@@ -5,6 +5,7 @@
 #include "data/Datasets.h"
 #include "data/Sql.h"
 #include "ui/TForm6.h"
+#include "ui/ReadOnlyGrid.h"
 #include "ui/ReportErrors.h"
 
 #include <QHeaderView>
@@ -57,13 +58,7 @@ TForm5::TForm5(ClientDataSet& packages, TForm6* editor, QWidget* parent)
     connect(Button3, &QPushButton::clicked, this, &TForm5::Button3Click);
 
     // The list's current row is the package every button acts on.
-    connect(cxGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) {
-                if (current.isValid()) DataSource1->setCurrentRow(current.row());
-            });
-    connect(DataSource1, &DataSetModel::currentRowChanged, this, [this](int row) {
-        if (row >= 0 && cxGrid1->currentIndex().row() != row) cxGrid1->setCurrentIndex(DataSource1->index(row, 0));
-    });
+    followCurrentRow(cxGrid1, DataSource1);
 }
 
 // The program's channel editor is a sibling screen under the main window.

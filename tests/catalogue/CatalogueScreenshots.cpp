@@ -3,6 +3,7 @@
 //   xvfb-run -a -s "-screen 0 1280x1024x24" tests/catalogue/catalogue_screenshots --port <port> --out /tmp
 // Rebuilds the database `kavrin` of that server.
 #include "data/ClientDataSet.h"
+#include "support/ScreenshotTool.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestDatabase.h"
 #include "ui/TForm3.h"
@@ -11,8 +12,6 @@
 #include "ui/TForm6.h"
 
 #include <QApplication>
-#include <QLocale>
-#include <QPixmap>
 #include <QTableView>
 #include <QTimer>
 #include <cstdio>
@@ -45,27 +44,12 @@ void seed() {
     }
 }
 
-void save(QWidget* w, const QString& path) {
-    const bool ok = w->grab().save(path);
-    std::printf("%s %s\n", ok ? "saved" : "could not save", qPrintable(path));
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
-    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     test::ScriptedDialogs dialogs;
-    int port = 3306;
-    QString out = QStringLiteral("/tmp");
-    const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); ++i) {
-        if (args[i] == "--port") port = args[++i].toInt();
-        if (args[i] == "--out") out = args[++i];
-    }
-    qputenv("KAVRIN_TEST_DB_PORT", QByteArray::number(port));
-    test::openTestConnection();
+    const QString out = test::startScreenshotTool(app, QLatin1String(QSqlDatabase::defaultConnection)).out;
     seed();
 
     ClientDataSet kanals(QStringLiteral("select * from kanals"));
@@ -85,10 +69,10 @@ int main(int argc, char** argv) {
     packages.locate(QStringLiteral("Id"), 3);
     form6.show();
     QTimer::singleShot(800, [&] {
-        save(&form3, out + QStringLiteral("/catalogue-channel-table.png"));
-        save(&form4, out + QStringLiteral("/catalogue-streets.png"));
-        save(&form5, out + QStringLiteral("/catalogue-packages.png"));
-        save(&form6, out + QStringLiteral("/catalogue-package-editor.png"));
+        test::saveScreenshot(&form3, out + QStringLiteral("/catalogue-channel-table.png"));
+        test::saveScreenshot(&form4, out + QStringLiteral("/catalogue-streets.png"));
+        test::saveScreenshot(&form5, out + QStringLiteral("/catalogue-packages.png"));
+        test::saveScreenshot(&form6, out + QStringLiteral("/catalogue-package-editor.png"));
         for (const QString& m : dialogs.messages()) std::printf("message: %s\n", qPrintable(m));
         form6.can_close = 1;
         app.quit();

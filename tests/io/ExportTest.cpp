@@ -1,13 +1,17 @@
 // The three spreadsheet layouts, written by the export engine and read back with openpyxl.
+#include "io/ExportFiles.h"
 #include "io/ExportLayouts.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace kavrin {
 namespace {
@@ -161,6 +165,22 @@ TEST_F(ExportTest, EmptyGridGivesSheetWidthsAndHeaderOnly) {
 TEST_F(ExportTest, UnwritableFileIsReported) {
     ExportLayout layout = lastRunLayout(rowsOf({}));
     EXPECT_THROW(writeWorkbook(layout, QStringLiteral("/proc/no/such/place.xlsx")), ExportError);
+}
+
+// The test entry gives the run a temporary home: an export made by any test lands there, also under Qt's
+// test mode of the standard paths, and never in the documents of whoever runs the tests.
+TEST_F(ExportTest, ExportsOfATestRunLandInItsTemporaryHome) {
+    const auto opener = std::exchange(exportFileOpener(), [](const QString&) { return true; });
+    ASSERT_TRUE(QDir::homePath().startsWith(QDir::tempPath() + u'/')) << qPrintable(QDir::homePath());
+    for (const bool testMode : {false, true}) {
+        QStandardPaths::setTestModeEnabled(testMode);
+        const QString path = exportAndOpen(lastRunLayout(rowsOf({})), QStringLiteral("Проверка"));
+        EXPECT_TRUE(QFileInfo::exists(path)) << qPrintable(path);
+        EXPECT_TRUE(path.startsWith(QDir::homePath() + QStringLiteral("/Documents/Kavrin/"))) << qPrintable(path);
+        QFile::remove(path);
+    }
+    QStandardPaths::setTestModeEnabled(false);
+    exportFileOpener() = opener;
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ TEST_F(ImportTest, DatabaseFailureEndsTheImportWithoutAHalfFilledRow) {
     EXPECT_TRUE(dialogs.messages()[0].endsWith("). Строки до неё уже в базе данных, записано строк: 0. Операция прервана."));
     EXPECT_EQ(Datasets::shared().abons.state(), ClientDataSet::State::Browse);
     EXPECT_EQ(Datasets::shared().abons.changeCount(), 0);
-    EXPECT_EQ(reg->import_mode, 0);
+    EXPECT_EQ(reg->import_mode(), 0);
     EXPECT_EQ(scalar("select count(*) from abons").toInt(), 0);
 }
 

@@ -289,15 +289,15 @@ TEST_F(RegisterHandlersTest, ImportInsertTakesTheNumberWithoutPromptOrManualDefa
     {
         SubscriberRegister::Batch batch(*reg);
         for (int id : {300, 301}) {
-            reg->import_mode = 1;
-            reg->new_id_text = QString::number(id);
-            ds->abons.append();
-            ASSERT_EQ(ds->abons.state(), State::Insert);
-            EXPECT_TRUE(ds->abons.value(QStringLiteral("lock")).isNull());
-            ds->abons.setValue(QStringLiteral("lock"), id == 300 ? 1 : 0);
-            ds->abons.setValue(QStringLiteral("money"), 1250);
-            ds->abons.post();
-            reg->import_mode = 0;
+            EXPECT_TRUE(reg->importRow(QString::number(id), [&] {
+                EXPECT_EQ(ds->abons.state(), State::Insert);
+                EXPECT_EQ(reg->import_mode(), 1);
+                EXPECT_TRUE(ds->abons.value(QStringLiteral("lock")).isNull());
+                ds->abons.setValue(QStringLiteral("lock"), id == 300 ? 1 : 0);
+                ds->abons.setValue(QStringLiteral("money"), 1250);
+                return true;
+            }));
+            EXPECT_EQ(reg->import_mode(), 0);
         }
     }
     EXPECT_TRUE(dialogs.calls().empty());

@@ -5,6 +5,7 @@
 #include "data/Datasets.h"
 #include "register/SubscriberRegister.h"
 #include "startup/DatabaseConnection.h"
+#include "support/ScreenshotTool.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestDatabase.h"
 #include "ui/TForm1.h"
@@ -13,8 +14,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QLocale>
-#include <QPixmap>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
@@ -58,27 +57,12 @@ void seed() {
     }
 }
 
-void save(QWidget* w, const QString& path) {
-    const bool ok = w->grab().save(path);
-    std::printf("%s %s\n", ok ? "saved" : "could not save", qPrintable(path));
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
-    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     test::ScriptedDialogs dialogs;  // nothing waits for an answer; messages are printed at the end
-    int port = 3306;
-    QString out = QStringLiteral("/tmp");
-    const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); ++i) {
-        if (args[i] == "--port") port = args[++i].toInt();
-        if (args[i] == "--out") out = args[++i];
-    }
-    qputenv("KAVRIN_TEST_DB_PORT", QByteArray::number(port));
-    test::openTestConnection(QStringLiteral("screenshots_seed"));
+    const auto [port, out] = test::startScreenshotTool(app, QStringLiteral("screenshots_seed"));
     seed();
 
     QTemporaryDir work;
@@ -99,10 +83,10 @@ int main(int argc, char** argv) {
         SubscriberRegister::shared().N6Click();
         Datasets::shared().abons.locate(QStringLiteral("Id"), 7);
         QTimer::singleShot(500, [&] {
-            save(form1, out + QStringLiteral("/register-main.png"));
+            test::saveScreenshot(form1, out + QStringLiteral("/register-main.png"));
             s.Form2->show();
             QTimer::singleShot(800, [&] {
-                save(s.Form2, out + QStringLiteral("/register-channel-editor.png"));
+                test::saveScreenshot(s.Form2, out + QStringLiteral("/register-channel-editor.png"));
                 for (const QString& m : dialogs.messages()) std::printf("message: %s\n", qPrintable(m));
                 app.quit();
             });
