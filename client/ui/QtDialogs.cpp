@@ -56,13 +56,11 @@ QString QtDialogs::openFile(const QString& title, const QString& filter) {
     return QFileDialog::getOpenFileName(parentWindow(), title, QString(), filter);
 }
 
-}  // namespace kavrin
-
-namespace kavrin {
 namespace {
 // The programs with windows link this file's object itself (not through an archive), so that this
 // registration always runs and their message boxes are Qt's.
 QtDialogs qtDialogs;
 [[maybe_unused]] const bool madeDefault = (Dialogs::setDefault(&qtDialogs), true);
 }  // namespace
+
 }  // namespace kavrin
