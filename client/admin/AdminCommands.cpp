@@ -182,7 +182,7 @@ int backup() {
     ConsoleProgress progress;
     const Backup::Outcome outcome = backupShown(progress);
     progress.finish();
-    if (outcome != Backup::Archived && outcome != Backup::Unpacked) {
+    if (outcome != Backup::Archived && outcome != Backup::Compressed && outcome != Backup::Unpacked) {
         printError(QStringLiteral("Ошибка! Резервная копия базы не создана."));
         return kFailed;
     }

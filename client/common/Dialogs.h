@@ -25,10 +25,14 @@ public:
     // ("Текстовые файлы (*.txt *.csv)", the import files) and all files.
     virtual QString openFile(const QString& title, const QString& filter = {}) = 0;
 
-    // The dialogs in use; Qt's by default.
+    // The dialogs in use: those installed, else the program's default. A program with windows makes Qt's
+    // its default by linking kavrin_qt_dialogs; one without writes messages to the error output and
+    // answers every question as a closed box would.
     static Dialogs& current();
-    // Replaces the dialogs in use (tests); nullptr restores Qt's. The caller keeps ownership.
+    // Replaces the dialogs in use (tests); nullptr restores the default. The caller keeps ownership.
     static void install(Dialogs* dialogs);
+    // Sets the program's default, once, before main.
+    static void setDefault(Dialogs* dialogs);
 };
 
 // Shorthand for Dialogs::current().message(text).

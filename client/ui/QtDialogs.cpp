@@ -1,4 +1,4 @@
-#include "common/QtDialogs.h"
+#include "ui/QtDialogs.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -73,5 +73,12 @@ QString QtDialogs::openFile(const QString& title, const QString& filter) {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     return dialog.selectedFiles().constFirst();
 }
+
+namespace {
+// The programs with windows link this file's object itself (not through an archive), so that this
+// registration always runs and their message boxes are Qt's.
+QtDialogs qtDialogs;
+[[maybe_unused]] const bool madeDefault = (Dialogs::setDefault(&qtDialogs), true);
+}  // namespace
 
 }  // namespace kavrin
