@@ -81,12 +81,10 @@ void TForm4::Button2Click() {
 }
 
 bool TForm4::FormCloseQuery() {
-    try {
-        return streets_.close();
-    } catch (const DatabaseError& e) {
-        showMessage(databaseErrorText(e.text()));
-        return true;  // the register's list could not be re-read; the streets themselves are stored
-    }
+    // When the register's list cannot be re-read the window still closes: the streets themselves are stored.
+    bool closes = true;
+    reportErrors([&] { closes = streets_.close(); });
+    return closes;
 }
 
 void TForm4::done(int result) {

@@ -118,12 +118,9 @@ void TForm6::costEdited(int kopecks) {
 }
 
 bool TForm6::Button2Click() {
-    try {
-        return packages_.save(Edit1->text(), matrix->words());
-    } catch (const DatabaseError& e) {
-        showMessage(databaseErrorText(e.text()));
-        return false;
-    }
+    bool saved = false;
+    reportErrors([&] { saved = packages_.save(Edit1->text(), matrix->words()); });
+    return saved;
 }
 
 void TForm6::Button4Click() {

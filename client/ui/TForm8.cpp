@@ -13,6 +13,7 @@
 #include "io/MoneyColumns.h"
 #include "ui/TForm1.h"
 #include "ui/ReadOnlyGrid.h"
+#include "ui/ReportErrors.h"
 
 #include <QDateEdit>
 #include <QHBoxLayout>
@@ -163,14 +164,12 @@ void TForm8::FormClose() {
 }
 
 void TForm8::Button1Click() {
-    try {
+    reportErrors([&] {
         exportAndOpen(journalLayout(gridRowsOf(*cxGrid1DBTableView1, journal), windowTitle(), idColumnShown(),
                                     lookupTextsOf(ClientDataSet1, QStringLiteral("Id_operacii"),
                                                   QStringLiteral("name_operacii"))),
                       windowTitle());
-    } catch (const ExportError& e) {
-        showMessage(exportErrorText(e.text()));
-    }
+    });
 }
 
 }  // namespace kavrin

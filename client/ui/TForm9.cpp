@@ -10,6 +10,7 @@
 #include "io/MoneyColumns.h"
 #include "ui/TForm1.h"
 #include "ui/ReadOnlyGrid.h"
+#include "ui/ReportErrors.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -70,11 +71,7 @@ void TForm9::FormShow() {
 }
 
 void TForm9::Button1Click() {
-    try {
-        exportAndOpen(lastRunLayout(gridRowsOf(*cxGrid1DBTableView1, ClientDataSet1)), windowTitle());
-    } catch (const ExportError& e) {
-        showMessage(exportErrorText(e.text()));
-    }
+    reportErrors([&] { exportAndOpen(lastRunLayout(gridRowsOf(*cxGrid1DBTableView1, ClientDataSet1)), windowTitle()); });
 }
 
 }  // namespace kavrin
