@@ -2,7 +2,6 @@
 
 #include "billing/Settings.h"
 #include "common/Dialogs.h"
-#include "common/ErrorText.h"
 #include "data/Datasets.h"
 #include "data/Sql.h"
 #include "ui/ReportErrors.h"

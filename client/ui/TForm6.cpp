@@ -1,7 +1,6 @@
 #include "ui/TForm6.h"
 
 #include "common/Dialogs.h"
-#include "common/ErrorText.h"
 #include "data/ClientDataSet.h"
 #include "data/Datasets.h"
 #include "data/Sql.h"

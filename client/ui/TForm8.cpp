@@ -2,7 +2,6 @@
 
 #include "common/Clock.h"
 #include "common/Dialogs.h"
-#include "common/ErrorText.h"
 #include "data/DataSetModel.h"
 #include "data/Datasets.h"
 #include "data/FilterProxyModel.h"

@@ -1,7 +1,6 @@
 #include "ui/TForm9.h"
 
 #include "common/Dialogs.h"
-#include "common/ErrorText.h"
 #include "data/DataSetModel.h"
 #include "data/Datasets.h"
 #include "data/FilterProxyModel.h"
