@@ -100,18 +100,19 @@ bool TaskQueue::readRow(TaskRow& task) {
     std::string& bad = task.outOfRange;
     const auto& c = task.columns;
     std::string badId;
-    task.id = static_cast<std::int32_t>(fieldValue(c[0], INT32_MIN, INT32_MAX, badId));
-    if (!badId.empty() || c[0].second == "NULL") {
-        lastError_ = "task row without a usable id: " + c[0].first + "=" + c[0].second;
+    const auto& id = c[taskrow::kIdColumn];
+    task.id = static_cast<std::int32_t>(fieldValue(id, INT32_MIN, INT32_MAX, badId));
+    if (!badId.empty() || id.second == "NULL") {
+        lastError_ = "task row without a usable id: " + id.first + "=" + id.second;
         return false;
     }
-    task.nMesta = static_cast<std::int32_t>(fieldValue(c[1], kLow32, kHigh32, bad));
-    task.nRec = static_cast<std::int32_t>(fieldValue(c[2], kLow32, kHigh32, bad));
-    task.type = static_cast<std::uint16_t>(fieldValue(c[3], 0, UINT16_MAX, bad));
-    task.countMest = static_cast<std::int32_t>(fieldValue(c[4], kLow32, kHigh32, bad));
+    task.nMesta = static_cast<std::int32_t>(fieldValue(c[taskrow::kSlotColumn], kLow32, kHigh32, bad));
+    task.nRec = static_cast<std::int32_t>(fieldValue(c[taskrow::kRecordColumn], kLow32, kHigh32, bad));
+    task.type = static_cast<std::uint16_t>(fieldValue(c[taskrow::kTypeColumn], 0, UINT16_MAX, bad));
+    task.countMest = static_cast<std::int32_t>(fieldValue(c[taskrow::kSlotCountColumn], kLow32, kHigh32, bad));
     for (int i = 0; i < kWordCount; ++i)
-        task.words[i] = static_cast<std::uint16_t>(fieldValue(c[5 + i], 0, UINT16_MAX, bad));
-    task.balans = static_cast<std::int32_t>(fieldValue(c[69], kLow32, kHigh32, bad));
+        task.words[i] = static_cast<std::uint16_t>(fieldValue(c[taskrow::kFirstWordColumn + i], 0, UINT16_MAX, bad));
+    task.balans = static_cast<std::int32_t>(fieldValue(c[taskrow::kBalanceColumn], kLow32, kHigh32, bad));
     return true;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 // One row of the task queue `zadaniya`, as the worker reads it by column position.
+#include "TaskRowLayout.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -8,14 +10,12 @@
 
 namespace ostrel {
 
-enum TaskType : std::uint16_t {
-    kTaskSubscriber = 1,  // a slot now belongs to a subscriber: record, words, balance
-    kTaskDeleteSlot = 2,  // a slot no longer belongs to anybody
-    kTaskScrambling = 3,  // the scrambling map
-};
-
-inline constexpr int kTaskColumns = 70;
-inline constexpr int kWordCount = 64;
+using taskrow::kTaskColumns;
+using taskrow::kTaskDeleteSlot;
+using taskrow::kTaskScrambling;
+using taskrow::kTaskSubscriber;
+using taskrow::kWordCount;
+using taskrow::TaskType;
 
 struct TaskRow {
     std::int32_t id = 0;

@@ -3,8 +3,8 @@
 
 namespace kavrin {
 
-// The client's application object. A database or conversion error that a handler does not catch ends that
-// handler and reaches the user as an error message; the program goes on.
+// The client's application object. Handlers report their own errors (ui/ReportErrors.h); notify is only the
+// last-resort safety net: an error a handler failed to catch is logged and shown, and the program goes on.
 class KavrinApplication : public QApplication {
 public:
     KavrinApplication(int& argc, char** argv);

@@ -1,5 +1,6 @@
 #include "catalogue/ScramblingTask.h"
 
+#include "TaskRowLayout.h"
 #include "data/Sql.h"
 #include "register/SlotMap.h"
 #include "rights/EntitlementWords.h"
@@ -19,17 +20,17 @@ const QString kReadCodes = [] {
 const QString kHighestStream = QStringLiteral("select max(NStream) from kanals where NStream between 1 and 62");
 
 const QString kInsertMapTask = [] {
-    QStringList columns{QStringLiteral("n_mesta"), QStringLiteral("n_Rec"), QStringLiteral("n_zadaniya"),
-                        QStringLiteral("count_mest")};
-    QStringList values{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("3"), QStringLiteral("?")};
+    QStringList columns = QString::fromLatin1(taskrow::kHeadColumns).split(QLatin1Char(','));
+    QStringList values{QStringLiteral("0"), QStringLiteral("0"), QString::number(taskrow::kTaskScrambling),
+                       QStringLiteral("?")};
     for (int i = 1; i <= ScramblingMap::kStreams; ++i) {
         columns << QLatin1String(word_column(i));
         values << QStringLiteral("?");
     }
     columns << QLatin1String(word_column(kWordCount));
     values << QStringLiteral("?");
-    return QStringLiteral("insert into zadaniya (%1) values (%2)")
-        .arg(columns.join(QLatin1Char(',')), values.join(QLatin1Char(',')));
+    return QStringLiteral("insert into %1 (%2) values (%3)")
+        .arg(QLatin1String(taskrow::kTable), columns.join(QLatin1Char(',')), values.join(QLatin1Char(',')));
 }();
 
 }  // namespace

@@ -11,8 +11,9 @@
 namespace kavrin {
 
 namespace {
-// Errors raised while the view changes data (a refused value, a failed post) reach the user as a message;
-// they must not unwind through Qt's event handling.
+// Errors raised while the view changes data (a refused value, a failed post) reach the user as a message with
+// their own text, as a screen handler's do (ui/ReportErrors.h, which this module is below): no exception
+// crosses Qt's event loop.
 template <typename F>
 bool reporting(F f) {
     try {

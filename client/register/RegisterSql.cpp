@@ -1,5 +1,6 @@
 #include "register/RegisterSql.h"
 
+#include "TaskRowLayout.h"
 #include "rights/EntitlementWords.h"
 
 #include <QStringList>
@@ -11,32 +12,48 @@ namespace {
 // "64_<from>,64_<from+1>,...,64_<to>," — the word columns, comma after each.
 QString words(int from, int to) { return word_columns(from, to, u",") + u','; }
 
+QString taskTable() { return QLatin1String(taskrow::kTable); }
+QString type(taskrow::TaskType t) { return QString::number(t); }
+
+// "insert into zadaniya (n_mesta,n_Rec,n_zadaniya,count_mest"
+QString insertInto() {
+    return QStringLiteral("insert into ") + taskTable() + QStringLiteral(" (") + QLatin1String(taskrow::kHeadColumns);
+}
+
 // The column list of a task insert, over two lines.
 QString insertHead() {
-    return QStringLiteral("insert into zadaniya (n_mesta,n_Rec,n_zadaniya,count_mest,") + words(1, 25) +
-           QLatin1Char('\n') + words(26, 64) + QStringLiteral("balans)\n");
+    return insertInto() + QLatin1Char(',') + words(1, 25) + QLatin1Char('\n') + words(26, taskrow::kWordCount) +
+           QLatin1String(taskrow::kBalanceColumnName) + QStringLiteral(")\n");
+}
+
+// The values of a full record read from `table`, the balance being `balance`.
+QString fullRecordFrom(const QString& balance, const QString& table) {
+    return insertHead() + QStringLiteral("select ?,?,") + type(taskrow::kTaskSubscriber) + QStringLiteral(",?,") +
+           words(1, 30) + QLatin1Char('\n') + words(31, taskrow::kWordCount) + balance + QStringLiteral(" from ") +
+           table + QStringLiteral(" where id=?");
 }
 
 }  // namespace
 
 QString taskColumns() {
-    return QStringLiteral("n_mesta,n_Rec,n_zadaniya,count_mest,") + words(1, 64) + QStringLiteral("balans");
+    return QLatin1String(taskrow::kHeadColumns) + QLatin1Char(',') + words(1, taskrow::kWordCount) +
+           QLatin1String(taskrow::kBalanceColumnName);
 }
 
-QString fullRecordFromSubscriber() {
-    return insertHead() + QStringLiteral("select ?,?,1,?,") + words(1, 30) + QLatin1Char('\n') + words(31, 64) +
-           QStringLiteral("money from abons where id=?");
-}
+QString fullRecordFromSubscriber() { return fullRecordFrom(QStringLiteral("money"), QStringLiteral("abons")); }
 
-QString fullRecordFromPackage() {
-    return insertHead() + QStringLiteral("select ?,?,1,?,") + words(1, 30) + QLatin1Char('\n') + words(31, 64) +
-           QStringLiteral("? from pakets where id=?");
-}
+QString fullRecordFromPackage() { return fullRecordFrom(QStringLiteral("?"), QStringLiteral("pakets")); }
 
 QString allChannelsOffRecord() {
-    return insertHead() + QStringLiteral("values (?,?,1,?") + QStringLiteral(",0").repeated(64) +
-           QStringLiteral(",?)");
+    return insertHead() + QStringLiteral("values (?,?,") + type(taskrow::kTaskSubscriber) + QStringLiteral(",?") +
+           QStringLiteral(",0").repeated(taskrow::kWordCount) + QStringLiteral(",?)");
 }
+
+QString deleteRecord() {
+    return insertInto() + QStringLiteral(")\nvalues (?,?,") + type(taskrow::kTaskDeleteSlot) + QStringLiteral(",?)");
+}
+
+QString emptyTasks() { return QStringLiteral("delete from ") + taskTable(); }
 
 QString subscriberRecord() {
     QString w = words(1, 64);

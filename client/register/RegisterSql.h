@@ -32,15 +32,15 @@ inline const QString kLockLastSlot =
 inline const QString kEmptySlots = QStringLiteral("delete from svobodnie_mesta");
 inline const QString kInsertSlotsHead = QStringLiteral("insert into svobodnie_mesta (Id_mesta,zanyat,id_abona) values ");
 
-// Task queue (table zadaniya). The server reads these rows by column position.
+// Task queue (table zadaniya, layout and types in TaskRowLayout.h). The server reads these rows by column
+// position.
 QString taskColumns();                    // "n_mesta,n_Rec,n_zadaniya,count_mest,64_1,...,64_64,balans"
 QString fullRecordFromSubscriber();       // binds: slot, n_Rec, count_mest, subscriber Id
 QString fullRecordFromPackage();          // binds: slot, n_Rec, count_mest, balance, package Id
 QString allChannelsOffRecord();           // binds: slot, n_Rec, count_mest, balance
-inline const QString kDeleteRecord =
-    QStringLiteral("insert into zadaniya (n_mesta,n_Rec,n_zadaniya,count_mest)\nvalues (?,?,2,?)");
+QString deleteRecord();                   // binds: slot, n_Rec, count_mest
 // DELETE keeps the id counter growing: the server deletes a finished task by id, so an id must never come back.
-inline const QString kEmptyTasks = QStringLiteral("delete from zadaniya");
+QString emptyTasks();
 
 // Register look-ups.
 inline const QString kTaskSource =

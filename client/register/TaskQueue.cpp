@@ -2,6 +2,7 @@
 
 #include "data/Sql.h"
 #include "register/RegisterSql.h"
+#include "TaskRowLayout.h"
 
 namespace kavrin::tasks {
 
@@ -25,14 +26,15 @@ void queueAllChannelsOff(int slot, int recordId, int slotCount, int balance) {
     execSql(sql::allChannelsOffRecord(), {slot, recordId, slotCount, balance});
 }
 
-void queueDelete(int slot, int recordId, int slotCount) { execSql(sql::kDeleteRecord, {slot, recordId, slotCount}); }
+void queueDelete(int slot, int recordId, int slotCount) { execSql(sql::deleteRecord(), {slot, recordId, slotCount}); }
 
-void clear() { execSql(sql::kEmptyTasks); }
+void clear() { execSql(sql::emptyTasks()); }
 
 void insertFullRecords(const std::vector<Row>& rows) {
     // Numbers only, formatted here: a multi-row insert keeps the queue order and costs one round trip per batch.
     constexpr size_t kBatch = 1000;
-    const QString head = QStringLiteral("insert into zadaniya (") + sql::taskColumns() + QStringLiteral(") values ");
+    const QString head = QStringLiteral("insert into ") + QLatin1String(taskrow::kTable) + QStringLiteral(" (") +
+                         sql::taskColumns() + QStringLiteral(") values ");
     for (size_t from = 0; from < rows.size(); from += kBatch) {
         const size_t to = std::min(rows.size(), from + kBatch);
         QString statement = head;
@@ -41,7 +43,8 @@ void insertFullRecords(const std::vector<Row>& rows) {
             const Row& r = rows[i];
             statement += i > from ? QStringLiteral(",(") : QStringLiteral("(");
             statement += QString::number(r.slot) + QLatin1Char(',') + QString::number(r.recordId) +
-                         QStringLiteral(",1,") + QString::number(r.slotCount);
+                         QLatin1Char(',') + QString::number(taskrow::kTaskSubscriber) +
+                         QLatin1Char(',') + QString::number(r.slotCount);
             for (quint16 w : r.words) {
                 statement += QLatin1Char(',');
                 statement += QString::number(w);

@@ -2,6 +2,8 @@
 // Entitlement words: which channels of which stream a subscriber may watch, a package contains, or the
 // head-end scrambles. Word i (columns 64_1 .. 64_64) belongs to stream i; bit j (value 2^j) stands for
 // channel position j = 0..14. Position 15 is the uncoded channel: it has no bit and everyone receives it.
+#include "TaskRowLayout.h"
+
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -12,7 +14,7 @@ constexpr int kChannelsPerStream = 16;  // positions 0..15
 constexpr int kCodedChannels = 15;      // positions 0..14 carry a bit
 constexpr int kUncodedPosition = 15;
 constexpr int kStreamsInUse = 62;       // streams 1..62 are shown, charged and edited
-constexpr int kWordCount = 64;          // columns 64_1 .. 64_64
+constexpr int kWordCount = taskrow::kWordCount;  // columns 64_1 .. 64_64
 constexpr int kMaxWord = 0x7FFF;
 
 // The 15 channel flags of one word (0 or 1), index = channel position 0..14.

@@ -93,11 +93,8 @@ void AuditJournalForm::chooseClick() {
 }
 
 void AuditJournalForm::exportClick() {
-    try {
-        exportAndOpen(auditLayout(gridRowsOf(*view, journal), windowTitle()), windowTitle());
-    } catch (const ExportError& e) {
-        showMessage(e.text());
-    }
+    reportErrors([&] { exportAndOpen(auditLayout(gridRowsOf(*view, journal), windowTitle()), windowTitle()); },
+                 ErrorWording::AsIs);
 }
 
 }  // namespace kavrin

@@ -2,7 +2,6 @@
 
 #include "billing/Settings.h"
 #include "common/Dialogs.h"
-#include "common/ErrorText.h"
 #include "data/Datasets.h"
 #include "data/Sql.h"
 #include "ui/ReportErrors.h"
@@ -131,12 +130,8 @@ void TForm10::Button1Click() {
     s.useAutoNull = CheckBox2->isChecked();
     s.useAutoBackup = CheckBox3->isChecked();
     s.intervalIndex = RadioGroup4->itemIndex();
-    try {
-        settings_store::save(s);
-    } catch (const DatabaseError& e) {
-        showMessage(databaseErrorText(e.text()));  // nothing was stored; the window stays open with the choices
-        return;
-    }
+    // When nothing was stored the window stays open with the choices.
+    if (!reportErrors([&] { settings_store::save(s); })) return;
     reportErrors([&] {
         // The main window's charging marks now include today's mark.
         if (ClientDataSet& marks = Datasets::shared().charges; marks.isOpen()) marks.refresh();

@@ -3,6 +3,7 @@
 #include "common/Dialogs.h"
 #include "data/DataSetModel.h"
 #include "data/Sql.h"
+#include "ui/ReportErrors.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -72,19 +73,18 @@ bool TForm12::eventFilter(QObject* watched, QEvent* event) {
 void TForm12::Button1Click() {
     ClientDataSet1.close();
     ClientDataSet1.setCommandText(cxMemo1->toPlainText());
-    try {
-        ClientDataSet1.open();
-        if (ClientDataSet1.fieldCount() == 0) {
+    // The server's answer is shown as it is; after an error the old columns stay, without data.
+    bool hasRows = false;
+    const bool ran = reportErrors(
+        [&] {
+            ClientDataSet1.open();
+            hasRows = ClientDataSet1.fieldCount() > 0;
             // A statement without a result set (an update, a delete, ...): say what it did. The old columns stay,
             // without data, as after an error.
-            showMessage(changedRowsMessage(scalarSql(QStringLiteral("select row_count()")).toLongLong()));
-            return;
-        }
-    } catch (const DatabaseError& e) {
-        // The old columns stay, without data.
-        showMessage(e.text());
-        return;
-    }
+            if (!hasRows) showMessage(changedRowsMessage(scalarSql(QStringLiteral("select row_count()")).toLongLong()));
+        },
+        ErrorWording::AsIs);
+    if (!ran || !hasRows) return;
     QVector<DataSetColumn> columns;
     for (int f = 0; f < ClientDataSet1.fieldCount(); ++f) {
         DataSetColumn c;

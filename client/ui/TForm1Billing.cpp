@@ -146,12 +146,7 @@ void TForm1::N13Click() { chargeByHand(); }
 void TForm1::N7Click() { Button10Click(); }
 
 void TForm1::N9Click() {
-    try {
-        ClientDataSet1.postIfEditing();
-    } catch (const DatabaseError& e) {
-        showMessage(databaseErrorText(e.text()));
-        return;
-    }
+    if (!reportErrors([&] { ClientDataSet1.postIfEditing(); })) return;
     TForm10* settings = Screens::shared().Form10;
     if (!settings || settings->isVisible()) return;
     settings->setManualRunVisible = [this](bool visible) { N13->setVisible(visible); };

@@ -21,16 +21,6 @@ namespace kavrin {
 
 namespace {
 
-// Runs a handler's work; a database or spreadsheet error ends it with its message.
-template <typename F>
-void guarded(F work) {
-    try {
-        reportErrors(work);
-    } catch (const ExportError& e) {
-        showMessage(exportErrorText(e.text()));
-    }
-}
-
 template <typename Form>
 void showModal(Form* form) {
     if (form && !form->isVisible()) form->exec();
@@ -48,7 +38,7 @@ void TForm1::createIoControls() {
 }
 
 void TForm1::Button6Click() {
-    guarded([this] {
+    reportErrors([this] {
         exportAndOpen(subscriberListLayout(gridRowsOf(*cxGrid2DBTableView1, ClientDataSet1),
                                            lookupTextsOf(ClientDataSet2, QStringLiteral("Id"), QStringLiteral("Name_Street"))),
                       QStringLiteral("Список абонентов"));
@@ -58,14 +48,14 @@ void TForm1::Button6Click() {
 void TForm1::Excel1Click() { Button6Click(); }
 
 void TForm1::N10Click() {
-    guarded([this] {
+    reportErrors([this] {
         ClientDataSet1.postIfEditing();
         showModal(Screens::shared().Form9);
     });
 }
 
 void TForm1::N12Click() {
-    guarded([this] {
+    reportErrors([this] {
         ClientDataSet1.postIfEditing();
         TForm8* report = Screens::shared().Form8;
         if (!report) return;
@@ -80,28 +70,28 @@ void TForm1::N12Click() {
 }
 
 void TForm1::MySQL1Click() {
-    guarded([this] {
+    reportErrors([this] {
         ClientDataSet1.postIfEditing();
         showModal(Screens::shared().Form12);
     });
 }
 
 void TForm1::N14Click() {
-    guarded([this] {
+    reportErrors([this] {
         ClientDataSet1.postIfEditing();
         FileImports(SubscriberRegister::shared()).importNewSubscribers();
     });
 }
 
 void TForm1::N16Click() {
-    guarded([this] {
+    reportErrors([this] {
         ClientDataSet1.postIfEditing();
         FileImports(SubscriberRegister::shared()).importChangedSubscribers();
     });
 }
 
 void TForm1::N15Click() {
-    guarded([this] {
+    reportErrors([this] {
         ClientDataSet1.postIfEditing();
         FileImports(SubscriberRegister::shared()).importPayments();
     });

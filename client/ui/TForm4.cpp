@@ -1,7 +1,6 @@
 #include "ui/TForm4.h"
 
 #include "common/Dialogs.h"
-#include "common/ErrorText.h"
 #include "data/DataSetModel.h"
 #include "data/Datasets.h"
 #include "data/Sql.h"
@@ -81,12 +80,10 @@ void TForm4::Button2Click() {
 }
 
 bool TForm4::FormCloseQuery() {
-    try {
-        return streets_.close();
-    } catch (const DatabaseError& e) {
-        showMessage(databaseErrorText(e.text()));
-        return true;  // the register's list could not be re-read; the streets themselves are stored
-    }
+    // When the register's list cannot be re-read the window still closes: the streets themselves are stored.
+    bool closes = true;
+    reportErrors([&] { closes = streets_.close(); });
+    return closes;
 }
 
 void TForm4::done(int result) {

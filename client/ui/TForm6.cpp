@@ -1,7 +1,6 @@
 #include "ui/TForm6.h"
 
 #include "common/Dialogs.h"
-#include "common/ErrorText.h"
 #include "data/ClientDataSet.h"
 #include "data/Datasets.h"
 #include "data/Sql.h"
@@ -118,12 +117,9 @@ void TForm6::costEdited(int kopecks) {
 }
 
 bool TForm6::Button2Click() {
-    try {
-        return packages_.save(Edit1->text(), matrix->words());
-    } catch (const DatabaseError& e) {
-        showMessage(databaseErrorText(e.text()));
-        return false;
-    }
+    bool saved = false;
+    reportErrors([&] { saved = packages_.save(Edit1->text(), matrix->words()); });
+    return saved;
 }
 
 void TForm6::Button4Click() {

@@ -9,6 +9,7 @@
 #include "register/SubscriberRegister.h"
 #include "register/TaskQueue.h"
 #include "ui/TForm1.h"
+#include "ui/ReportErrors.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -118,12 +119,7 @@ void TForm7::Button1Click() {
     MoneyOperation operation;
     operation.balanceChanged = queueDeviceTask;
     MoneyResult result;
-    try {
-        result = operation.perform(request);
-    } catch (const DatabaseError& e) {
-        showMessage(e.text());
-        return;
-    }
+    if (!reportErrors([&] { result = operation.perform(request); }, ErrorWording::AsIs)) return;
     if (result.status == MoneyResult::BadKopecks) cxMaskEdit2->setFocus();
     if (result.status == MoneyResult::Done) accept();
 }

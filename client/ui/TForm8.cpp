@@ -2,7 +2,6 @@
 
 #include "common/Clock.h"
 #include "common/Dialogs.h"
-#include "common/ErrorText.h"
 #include "data/DataSetModel.h"
 #include "data/Datasets.h"
 #include "data/FilterProxyModel.h"
@@ -13,6 +12,7 @@
 #include "io/MoneyColumns.h"
 #include "ui/TForm1.h"
 #include "ui/ReadOnlyGrid.h"
+#include "ui/ReportErrors.h"
 
 #include <QDateEdit>
 #include <QHBoxLayout>
@@ -163,14 +163,12 @@ void TForm8::FormClose() {
 }
 
 void TForm8::Button1Click() {
-    try {
+    reportErrors([&] {
         exportAndOpen(journalLayout(gridRowsOf(*cxGrid1DBTableView1, journal), windowTitle(), idColumnShown(),
                                     lookupTextsOf(ClientDataSet1, QStringLiteral("Id_operacii"),
                                                   QStringLiteral("name_operacii"))),
                       windowTitle());
-    } catch (const ExportError& e) {
-        showMessage(exportErrorText(e.text()));
-    }
+    });
 }
 
 }  // namespace kavrin

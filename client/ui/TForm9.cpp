@@ -1,7 +1,6 @@
 #include "ui/TForm9.h"
 
 #include "common/Dialogs.h"
-#include "common/ErrorText.h"
 #include "data/DataSetModel.h"
 #include "data/Datasets.h"
 #include "data/FilterProxyModel.h"
@@ -10,6 +9,7 @@
 #include "io/MoneyColumns.h"
 #include "ui/TForm1.h"
 #include "ui/ReadOnlyGrid.h"
+#include "ui/ReportErrors.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -70,11 +70,7 @@ void TForm9::FormShow() {
 }
 
 void TForm9::Button1Click() {
-    try {
-        exportAndOpen(lastRunLayout(gridRowsOf(*cxGrid1DBTableView1, ClientDataSet1)), windowTitle());
-    } catch (const ExportError& e) {
-        showMessage(exportErrorText(e.text()));
-    }
+    reportErrors([&] { exportAndOpen(lastRunLayout(gridRowsOf(*cxGrid1DBTableView1, ClientDataSet1)), windowTitle()); });
 }
 
 }  // namespace kavrin

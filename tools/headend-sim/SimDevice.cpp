@@ -1,6 +1,7 @@
 #include "SimDevice.h"
 
 #include "CPgmComm.h"
+#include "TaskRowLayout.h"
 
 #include <algorithm>
 #include <cstring>
@@ -100,7 +101,7 @@ std::optional<std::vector<std::uint8_t>> SimDevice::handle(std::uint8_t command,
 std::uint8_t SimDevice::applyTask(std::span<const std::uint8_t> p) {
     if (p.empty()) return 0;
     switch (p[0]) {
-    case 1: {
+    case taskrow::kTaskSubscriber: {
         if (p.size() != 141) return 0;
         const std::int32_t count = le32(p, 1), slot = le32(p, 5);
         if (count < 0 || slot < 1 || slot > count) return 0;
@@ -109,7 +110,7 @@ std::uint8_t SimDevice::applyTask(std::span<const std::uint8_t> p) {
         m_State.slots[slot] = SlotRecord {le32(p, 9), words62(p, 13), le32(p, 137)};
         break;
     }
-    case 2: {
+    case taskrow::kTaskDeleteSlot: {
         if (p.size() != 9) return 0;
         const std::int32_t count = le32(p, 1), slot = le32(p, 5);
         if (count < 0 || slot < 1 || slot > count) return 0;
@@ -118,7 +119,7 @@ std::uint8_t SimDevice::applyTask(std::span<const std::uint8_t> p) {
         m_State.slots[slot] = SlotRecord {};
         break;
     }
-    case 3:
+    case taskrow::kTaskScrambling:
         if (p.size() != 126) return 0;
         m_State.scramblingMap = ScramblingMap {p[1], words62(p, 2)};
         break;
