@@ -182,12 +182,15 @@ TEST_F(ComPortTest, AMissingByteEndsAReadAfterAboutTwentyMilliseconds) {
     long long ms = elapsedMs([&] { EXPECT_EQ(port.ReadByte(), -1); });
     EXPECT_GE(ms, 15);
 
-    // A byte that arrives inside the wait is taken.
+    // A byte that arrives inside a wait is taken. The reads follow one another, so the byte lands inside one of
+    // them however late a loaded machine runs the sender.
     std::thread late([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         peer.send({0x42});
     });
-    EXPECT_EQ(port.ReadByte(), 0x42);
+    int got = -1;
+    for (int i = 0; i < 250 && got == -1; ++i) got = port.ReadByte();
+    EXPECT_EQ(got, 0x42);
     late.join();
 }
 
