@@ -14,12 +14,6 @@ using namespace ostrel::test;
 namespace kavrin::test {
 namespace {
 
-class NoPort : public TaskLink {
-public:
-    bool isOpen() const override { return false; }
-    bool deliver(const std::uint8_t*, std::size_t) override { return false; }
-};
-
 class VerifyTest : public ServerDatabaseTest {
 protected:
     void SetUp() override {
@@ -34,7 +28,7 @@ protected:
 
     std::unique_ptr<TaskWorker> startWorker() {
         auto w = std::make_unique<TaskWorker>(fileModeConfig(), state_, odbc_, host_,
-                                              [](int, std::uint8_t) { return std::make_unique<NoPort>(); }, folder());
+                                              noPorts(), folder());
         EXPECT_TRUE(w->begin());
         return w;
     }

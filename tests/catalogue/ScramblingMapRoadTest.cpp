@@ -92,13 +92,7 @@ TEST_F(ScramblingMapRoad, DeviceModeSendsThe126BytePacket) {
 }
 
 TEST_F(ScramblingMapRoad, FileModeWritesProgBin) {
-    runWorker(fileModeConfig(), [](int, std::uint8_t) -> std::unique_ptr<TaskLink> {
-        struct NoPort : TaskLink {
-            bool isOpen() const override { return false; }
-            bool deliver(const std::uint8_t*, std::size_t) override { return false; }
-        };
-        return std::make_unique<NoPort>();
-    });
+    runWorker(fileModeConfig(), noPorts());
 
     const auto bytes = readFile(folder() / kProgFileName);
     ASSERT_EQ(bytes.size(), 125u);

@@ -169,13 +169,7 @@ TEST_F(OstrelRoad, DeviceModeHeadEndMatchesTheRegister) {
 
 TEST_F(OstrelRoad, FileModeUserBinMatchesTheRegister) {
     operatorDay();
-    runWorker(ServerConfig{}, [](int, std::uint8_t) -> std::unique_ptr<TaskLink> {
-        struct NoPort : TaskLink {
-            bool isOpen() const override { return false; }
-            bool deliver(const std::uint8_t*, std::size_t) override { return false; }
-        };
-        return std::make_unique<NoPort>();
-    });
+    runWorker(ServerConfig{}, noPorts());
 
     int slotCount = 0;
     const std::map<int, Expected> expected = expectedFromRegister(slotCount);

@@ -32,6 +32,14 @@ void useTestDataSource() {
     qputenv("ODBCINI", (folder + QStringLiteral("/odbc.ini")).toLocal8Bit());
 }
 
+TaskLinkFactory noPorts() {
+    struct NoPort : TaskLink {
+        bool isOpen() const override { return false; }
+        bool deliver(const std::uint8_t*, std::size_t) override { return false; }
+    };
+    return [](int, std::uint8_t) -> std::unique_ptr<TaskLink> { return std::make_unique<NoPort>(); };
+}
+
 void connectTestOdbc(OdbcConnection& connection) {
     useTestDataSource();
     const kavrin::test::DbParams p = kavrin::test::testDbParams();

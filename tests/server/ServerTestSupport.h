@@ -4,6 +4,7 @@
 #include "Odbc.h"
 #include "ServerConfig.h"
 #include "ServerState.h"
+#include "TaskLink.h"
 #include "TaskWorker.h"
 #include "WorkerHost.h"
 #include "support/TestDatabase.h"
@@ -24,6 +25,8 @@ namespace ostrel::test {
 void useTestDataSource();
 // An ODBC connection to the test database as the server makes it.
 void connectTestOdbc(OdbcConnection& connection);
+// Links for file mode, which opens them all the same: no port behind any of them.
+TaskLinkFactory noPorts();
 
 class RecordingHost : public WorkerHost {
 public:

@@ -21,12 +21,6 @@ using namespace ostrel::test;
 
 namespace {
 
-class NoPort : public TaskLink {
-public:
-    bool isOpen() const override { return false; }
-    bool deliver(const std::uint8_t*, std::size_t) override { return false; }
-};
-
 class OstrelShell : public ServerDatabaseTest {
 protected:
     void SetUp() override {
@@ -36,7 +30,7 @@ protected:
         exits_ = 0;
         dialog_ = std::make_unique<CServerDlg>();
         shell_ = std::make_unique<ServerShell>(
-            *dialog_, folder(), [](int, std::uint8_t) { return std::make_unique<NoPort>(); },
+            *dialog_, folder(), noPorts(),
             [this](int status) {
                 exitStatus_ = status;
                 ++exits_;

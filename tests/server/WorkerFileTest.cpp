@@ -11,17 +11,6 @@ using namespace ostrel::test;
 
 namespace {
 
-// File mode opens the links all the same; here there is no port behind them.
-class NoPort : public TaskLink {
-public:
-    bool isOpen() const override { return false; }
-    bool deliver(const std::uint8_t*, std::size_t) override { return false; }
-};
-
-TaskLinkFactory noPorts() {
-    return [](int, std::uint8_t) { return std::make_unique<NoPort>(); };
-}
-
 class OstrelWorkerFile : public ServerDatabaseTest {
 protected:
     std::unique_ptr<TaskWorker> startWorker() {
