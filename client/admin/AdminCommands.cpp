@@ -164,6 +164,7 @@ int import(const AdminOptions& o, ConsoleDialogs& dialogs) {
     }
     dialogs.setFileLines(file.lines);
     FileImports imports(SubscriberRegister::shared());
+    imports.lineBegins = [&dialogs](int lineNumber) { dialogs.setCurrentLine(lineNumber); };
     const int subscribers = count(kSubscriberCount);
     const int payments = count(kPaymentCount);
     if (o.importKind == QLatin1String("new")) imports.importNewSubscribers();

@@ -32,11 +32,9 @@ ConsoleDialogs::~ConsoleDialogs() { Dialogs::install(previous_); }
 void ConsoleDialogs::message(const QString& text, const QString&, Icon) {
     if (text.startsWith(QStringLiteral("Ошибка")) || text.startsWith(QStringLiteral("Внимание"))) ++problems_;
     QString where;
-    for (qsizetype i = 0; i < lines_.size(); ++i) {
-        if (!lines_[i].isEmpty() && text.contains(lines_[i])) {
-            where = QStringLiteral("Строка %1: ").arg(i + 1);
-            break;
-        }
+    if (currentLine_ > 0 && currentLine_ <= lines_.size()) {
+        const QString& line = lines_[currentLine_ - 1];
+        if (!line.isEmpty() && text.contains(line)) where = QStringLiteral("Строка %1: ").arg(currentLine_);
     }
     printError(where + oneLine(text));
 }

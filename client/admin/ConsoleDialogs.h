@@ -20,6 +20,8 @@ public:
 
     // The lines of the file being imported: a message that quotes one of them is given its line number.
     void setFileLines(QStringList lines) { lines_ = std::move(lines); }
+    // The import's line being done (1-based): a message that quotes it is prefixed with its number.
+    void setCurrentLine(int lineNumber) { currentLine_ = lineNumber; }
 
     // Messages shown that report an error or a warning ("Ошибка!", "Внимание!").
     int problems() const { return problems_; }
@@ -28,6 +30,7 @@ private:
     bool assumeYes_;
     QString file_;
     QStringList lines_;
+    int currentLine_ = 0;
     int problems_ = 0;
     Dialogs* previous_;  // put back when done (a test's scripted dialogs)
 };

@@ -154,6 +154,7 @@ bool FileImports::modify_abon_from_line(const QString& line) {
 ImportRun FileImports::subscriberRun(SubscriberRegister::Bulk& bulk, std::function<ImportStep(const QString&)> step) {
     ImportRun::Hooks hooks;
     hooks.step = std::move(step);
+    hooks.lineBegins = lineBegins;
     hooks.send = [this, &bulk] {
         bulk.flush();
         addedStreets_.clear();
@@ -274,6 +275,7 @@ std::pair<QString, int> FileImports::bookPayments(const QStringList& lines) {
     payments.booked = [this, &bulk](const PaymentBatch::Booked& b) { queueBalanceTask(reg_, bulk.writes(), b); };
     ImportRun::Hooks hooks;
     hooks.step = [this, &payments](const QString& line) { return paymentLine(line, payments); };
+    hooks.lineBegins = lineBegins;
     // The balances, the journal rows and the device tasks of the lines so far, together or not at all.
     hooks.send = [&payments, &bulk] {
         Transaction transaction;

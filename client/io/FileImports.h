@@ -35,6 +35,9 @@ public:
     // fails its conversion.
     bool modify_abon_from_line(const QString& line);
 
+    // Told the number of each line as it is done, for a caller that names lines in its own output.
+    std::function<void(int lineNumber)> lineBegins;
+
     // How many lines go to the database together (tests make it small to cross the boundaries).
     void setLinesPerFlush(int n) { linesPerFlush_ = n; }
 

@@ -24,7 +24,7 @@ QString ImportRun::run(const QStringList& lines) {
     for (int i = 0; i < lines.size(); ++i) {
         ImportStep s;
         try {
-            s = hooks_.step(lines[i]);
+            s = step(lines, i);
         } catch (const DatabaseError& e) {
             return redoAlone(lines, i, e.text());
         }
@@ -33,6 +33,11 @@ QString ImportRun::run(const QStringList& lines) {
         if (int(planned_.size()) >= linesPerSend_ && !send(lines)) return ended_;
     }
     return send(lines) ? QString() : ended_;
+}
+
+ImportStep ImportRun::step(const QStringList& lines, int i) {
+    if (hooks_.lineBegins) hooks_.lineBegins(i + 1);
+    return hooks_.step(lines[i]);
 }
 
 bool ImportRun::send(const QStringList& lines) {
@@ -55,7 +60,7 @@ QString ImportRun::redoAlone(const QStringList& lines, int failedLine, const QSt
     const std::vector<int> again = std::exchange(planned_, {});
     for (int k : again) {
         try {
-            const ImportStep s = hooks_.step(lines[k]);
+            const ImportStep s = step(lines, k);
             if (s.outcome == ImportStep::Stop) return s.stopMessage;
             if (s.outcome == ImportStep::Skipped) continue;
             hooks_.send();

@@ -24,6 +24,7 @@ public:
         std::function<ImportStep(const QString& line)> step;  // may throw DatabaseError
         std::function<void()> send;  // sends what the lines since the last send planned; throws DatabaseError
         std::function<void()> drop;  // forgets what they planned, after a send or a step that failed
+        std::function<void(int lineNumber)> lineBegins;  // optional: the 1-based line about to be done
     };
     ImportRun(Hooks hooks, int linesPerSend) : hooks_(std::move(hooks)), linesPerSend_(std::max(1, linesPerSend)) {}
 
@@ -35,6 +36,7 @@ public:
 
 private:
     bool send(const QStringList& lines);
+    ImportStep step(const QStringList& lines, int i);
     QString redoAlone(const QStringList& lines, int failedLine, const QString& error);
 
     Hooks hooks_;
