@@ -237,6 +237,10 @@ int run(const QStringList& args) {
         return kUsage;
     }
     const AdminOptions& o = *options;
+    if (o.help) {
+        printOut(kUsageText);
+        return kOk;
+    }
     ConsoleDialogs dialogs(o.yes, o.file);
     if (const int rc = connect(o); rc != kOk) return rc;
     int rc = kFailed;

@@ -7,6 +7,10 @@ std::optional<AdminOptions> parseOptions(const QStringList& args, QString& error
     QStringList words;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
+        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            o.help = true;
+            return o;
+        }
         auto value = [&]() -> std::optional<QString> {
             if (i + 1 >= args.size() || args[i + 1].startsWith(QLatin1String("--"))) {
                 error = QStringLiteral("Ошибка! После %1 нужно значение.").arg(a);

@@ -18,6 +18,7 @@ struct AdminOptions {
     QString loginFile;
     QString host;
     std::optional<int> port;
+    bool help = false;        // --help or -h: the usage, nothing else
 };
 
 // Parses the arguments after the program name; on a mistake returns nullopt and sets `error`.

@@ -141,6 +141,15 @@ TEST_F(AdminTest, LoginNeverFromTheCommandLineNorFromAFileOthersCanRead) {
     EXPECT_FALSE(r.err.contains(u'\r') || r.err.contains(QStringLiteral("[#"))) << r.err.toStdString();
 }
 
+TEST_F(AdminTest, HelpPrintsTheUsageAndSucceeds) {
+    for (const QString& flag : {QStringLiteral("--help"), QStringLiteral("-h")}) {
+        const ProgramRun r = runProgram(dir_.path(), {flag});
+        EXPECT_EQ(r.exitCode, admin::kOk) << flag.toStdString() << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.out.startsWith(QStringLiteral("Использование: kavrin-admin"))) << r.out.toStdString();
+        EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+    }
+}
+
 TEST_F(AdminTest, ProgressBarOnATerminal) {
     for (int id = 1; id <= 30; ++id) addSubscriber({.id = id, .money = 100});
     // script(1) gives the program a pseudo-terminal and copies what it shows there.

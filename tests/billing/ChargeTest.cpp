@@ -98,6 +98,10 @@ const ChargeCase kCases[] = {
     {"BelowZeroKept", {.id = 11, .money = 100, .words = {{2, 0x1}}}, 1, false, -150, -50, 1, 0},
     {"BelowZeroRoundedUp", {.id = 12, .money = 100, .words = {{2, 0x1}}}, 1, true, -150, 0, 1, 0},
     {"ExactlyZero", {.id = 13, .money = 150, .words = {{2, 0x1}}}, 1, false, -150, 0, 1, 0},
+    // The reset of a debt starts one kopeck below zero, on either side of which it must not reach.
+    {"OneKopeckDebtKeptWithoutReset", {.id = 19, .money = 149, .words = {{2, 0x1}}}, 1, false, -150, -1, 1, 0},
+    {"OneKopeckDebtReset", {.id = 20, .money = 149, .words = {{2, 0x1}}}, 1, true, -150, 0, 1, 0},
+    {"OneKopeckLeftIsNoDebt", {.id = 21, .money = 151, .words = {{2, 0x1}}}, 1, true, -150, 1, 1, 1},
     {"CoefZeroKeepsPositive", {.id = 14, .money = 100, .words = {{2, 0x1}}}, 0, false, 0, 100, 1, 1},
     {"CoefZeroStillSwitchesOffNonPositive", {.id = 15, .money = -20, .words = {{2, 0x1}}}, 0, false, 0, -20, 1, 0},
     {"EmptyBalanceAndFeeCountAsZero", {.id = 16, .money = std::nullopt, .feeFlag = 1, .fee = std::nullopt}, 1, false, 0,

@@ -3,6 +3,7 @@
 #include "support/TestDatabase.h"
 
 #include <QSqlRecord>
+#include <vector>
 
 using namespace kavrin;
 using namespace kavrin::test;
@@ -102,6 +103,23 @@ TEST_F(ScramblingTaskTest, StreamsOutsideOneToSixtyTwoAreNotCountedInWordSixtyFo
     for (QSqlQuery q = exec("select concat_ws(',', `64_5`, `64_63`, `64_64`) from zadaniya order by id"); q.next();)
         maps << q.value(0).toString();
     EXPECT_EQ(maps, (QStringList{"2,0,5", "0,0,5"}));
+}
+
+// Decoding everything names the highest stream that has a word: 62 counts, 63 (one above the map) does not.
+TEST_F(ScramblingTaskTest, ClearedMapCountsStreamSixtyTwoButNotSixtyThree) {
+    struct Case {
+        std::vector<int> streams;
+        int highest;
+    } cases[] = {{{5, 62, 63}, 62}, {{5, 61, 63}, 61}, {{5, 63}, 5}};
+    for (const Case& c : cases) {
+        exec("delete from kanals");
+        exec("delete from zadaniya");
+        for (int stream : c.streams) addStream(stream, {0});
+
+        queueClearedMap();
+
+        EXPECT_EQ(word(onlyTask(), 64), c.highest) << c.streams.size() << " streams up to " << c.streams.back();
+    }
 }
 
 TEST_F(ScramblingTaskTest, EmptyTableQueuesAZeroMap) {

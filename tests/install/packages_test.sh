@@ -5,6 +5,8 @@
 set -euo pipefail
 build=$1
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# shellcheck source=qt_names.sh
+. "$(dirname "$0")/qt_names.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/packages.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -12,11 +14,17 @@ trap 'rm -rf "$work"' EXIT
 cpack --config "$build/CPackConfig.cmake" -B "$work" >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; fail "cpack"; }
 deb() { ls "$work"/"$1"_*.deb 2>/dev/null || fail "no package $1"; }
 field() { dpkg-deb -f "$(deb "$1")" "$2"; }
-has() { dpkg-deb -c "$(deb "$1")" | awk '{print $6}' | grep -qx "./$2" || fail "$1 lacks /$2"; }
+# The listing is read whole before it is searched: with pipefail, a grep -q that stops at the first match
+# would fail the listing with SIGPIPE by chance.
+has() {
+  local files
+  files=$(dpkg-deb -c "$(deb "$1")" | awk '{print $6}')
+  grep -qx "./$2" <<<"$files" || fail "$1 lacks /$2"
+}
 
 # The libraries bring no Qt; the programs name what they load at run time.
 for lib in libcomm1 libmirlak1; do
-  if field $lib Depends | grep -qi qt; then fail "$lib depends on Qt: $(field $lib Depends)"; fi
+  if names_qt "$(field $lib Depends)"; then fail "$lib depends on Qt: $(field $lib Depends)"; fi
 done
 [[ "$(field libmirlak1 Depends)" == *"libcomm1 (= "* ]] || fail "libmirlak1 does not depend on libcomm1"
 for d in "libmirlak1 (= " odbc-mariadb adduser; do

@@ -6,6 +6,8 @@
 set -euo pipefail
 build=$1 consumer=$2 sim=$3
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# shellcheck source=qt_names.sh
+. "$(dirname "$0")/qt_names.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/staged-install.XXXXXX")
 sim_pid=""
@@ -24,12 +26,13 @@ libdir=$(dirname "$(find "$stage" -name libMirlak.so.1)")
 for lib in libcomm.so.1 libMirlak.so.1; do
   soname=$(readelf -d "$libdir/$lib" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
   [ "$soname" = "$lib" ] || fail "$lib has the SONAME '$soname'"
-  readelf -d "$libdir/$lib" | grep NEEDED | grep -qi qt && fail "$lib needs Qt"
+  needed=$(readelf -d "$libdir/$lib" | grep NEEDED)
+  if names_qt "$needed"; then fail "$lib needs Qt: $needed"; fi
 done
 
 # The consumer's Qt check: a link line or a binary naming Qt fails.
 no_qt() {  # what, text
-  if grep -qi 'qt' <<<"$2"; then fail "$1 names Qt: $2"; fi
+  if names_qt "$2"; then fail "$1 names Qt: $2"; fi
 }
 
 echo "== find_package(Mirlak)"
@@ -67,7 +70,9 @@ for _ in $(seq 1 100); do [ -e "$work/run/COM1" ] && break; sleep 0.1; done
 [ -e "$work/run/COM1" ] || fail "the simulator did not start: $(cat "$work/sim.log")"
 export LD_LIBRARY_PATH=$libdir
 for program in "$work/by-cmake/getinfo" "$work/getinfo-pc"; do
-  ldd "$program" | grep -q "libMirlak.so.1 => $libdir/" || fail "$program does not load the staged libMirlak"
+  # Read whole before matching: with pipefail, a grep -q that stops early would fail ldd with SIGPIPE by chance.
+  loads=$(ldd "$program")
+  [[ "$loads" == *"libMirlak.so.1 => $libdir/"* ]] || fail "$program does not load the staged libMirlak: $loads"
   answer=$(cd "$work/run" && "$program" 0 7) || fail "$program: no answer"
   echo "$answer"
   [ "$answer" = 'device "headend-sim" at address 7' ] || fail "$program: unexpected answer"
