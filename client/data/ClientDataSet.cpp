@@ -922,6 +922,33 @@ void ClientDataSet::applyUpdates(bool readBackDefaults) {
     for (const auto& changed : reread) shown(changed.first);
 }
 
+std::vector<ClientDataSet::ColumnChange> ClientDataSet::pendingModification(const QString& keyField, qint64 key) {
+    std::vector<ColumnChange> changed;
+    const int f = fieldIndex(keyField);
+    if (!isOpen() || f < 0 || f >= d->dataCount()) return changed;
+    const int storage = d->storageOf(f, key);
+    const auto it = d->changes.find(storage);
+    if (storage < 0 || it == d->changes.end() || it->second != Change::Modified) return changed;
+    const QVariantList& original = d->originals[storage];
+    const QVariantList current = d->readRow(storage);
+    for (int c = 0; c < d->dataCount(); ++c) {
+        const bool same = original[c].isNull() == current[c].isNull() && original[c] == current[c];
+        if (!same) changed.push_back({d->fields[size_t(c)].name, original[c], current[c]});
+    }
+    return changed;
+}
+
+void ClientDataSet::forgetPendingModification(const QString& keyField, qint64 key) {
+    const int f = fieldIndex(keyField);
+    if (!isOpen() || f < 0 || f >= d->dataCount()) return;
+    const int storage = d->storageOf(f, key);
+    const auto it = d->changes.find(storage);
+    if (storage < 0 || it == d->changes.end() || it->second != Change::Modified) return;
+    d->changes.erase(it);
+    d->originals.erase(storage);
+    d->changeOrder.erase(std::remove(d->changeOrder.begin(), d->changeOrder.end(), storage), d->changeOrder.end());
+}
+
 void ClientDataSet::cancelUpdates() {
     requireOpen(*this);
     if (d->editing()) cancel();

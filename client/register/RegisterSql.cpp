@@ -62,9 +62,11 @@ QString subscriberRecord() {
            QStringLiteral(" from abons where Id=?");
 }
 
-QString subscriberWords() {
+QString registerForReload() {
     QString w = words(1, 64);
-    return QStringLiteral("select Id,") + w + QStringLiteral("money from abons");
+    w.chop(1);
+    return QStringLiteral("select Id, `lock`, flag_packet_prioritet, id_selected_packet, money, ") + w +
+           QStringLiteral(" from abons order by Id LOCK IN SHARE MODE");
 }
 
 QString packageWords() {

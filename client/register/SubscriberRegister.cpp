@@ -9,7 +9,9 @@
 #include "register/PlannedStore.h"
 #include "register/RegisterChanges.h"
 #include "register/RegisterSql.h"
+#include "register/Renumbering.h"
 #include "register/SlotMap.h"
+#include "register/SubscriberEdit.h"
 #include "register/TaskQueue.h"
 #include "rights/EntitlementWords.h"
 
@@ -153,6 +155,8 @@ void SubscriberRegister::ClientDataSet1AfterPost() {
             add_zadanie(ukazatel, 0);
             select_new_record(a.value(QStringLiteral("Id")).toInt());
         }
+    } else if (mode == 2 && store_ == immediate_.get()) {
+        saveEdit(edit_id, lock_before == 1);
     } else if (mode == 2) {
         const bool wasOn = lock_before == 1;
         if (on == wasOn) {
@@ -164,6 +168,26 @@ void SubscriberRegister::ClientDataSet1AfterPost() {
         }
     }
     Button2Click();
+}
+
+bool SubscriberRegister::saveEdit(int id, bool screenOn) {
+    ClientDataSet& a = ds_.abons;
+    const auto changes = a.pendingModification(QStringLiteral("Id"), id);
+    const SubscriberEditResult r = saveSubscriberEdit(id, changes, screenOn);
+    // Written or not, the row shows what the database holds now.
+    a.forgetPendingModification(QStringLiteral("Id"), id);
+    a.refreshKeys({id});
+    if (!r.found) {
+        showMessage(QStringLiteral("Запись не найдена или изменена другим пользователем (таблица abons)"));
+        return false;
+    }
+    if (!r.conflicts.isEmpty()) {
+        showMessage(editConflictText(r.conflicts));
+        return false;
+    }
+    if (r.taskNeeded && r.occupiedSlots == 0) showMessage(kNoSlotMessage);
+    if (r.occupiedSlots > 1) showMessage(kManySlotsMessage);
+    return true;
 }
 
 void SubscriberRegister::ClientDataSet1AfterCancel() {
@@ -231,6 +255,7 @@ void SubscriberRegister::Button3Click() {
     if (!a.isOpen() || a.isEmpty()) return;
     a.postIfEditing();
     store_->settle();  // the renumbering works on the slot map as stored
+    a.applyPendingUpdates();
     const int oldId = a.value(QStringLiteral("Id")).toInt();
     const std::optional<QString> answer = Dialogs::current().inputBox(
         QStringLiteral("Изменение абонента"), QStringLiteral("Введите новый id абонента"), QString::number(oldId));
@@ -240,25 +265,23 @@ void SubscriberRegister::Button3Click() {
         showMessage(QStringLiteral("Ошибка! Неправильно введён id абонента!"));
         return;
     }
-    if (scalarSql(sql::kSubscriberExists, {newId}).toInt() != 0) {
+    const Renumbered r = renumberSubscriber(oldId, newId);
+    switch (r.outcome) {
+    case Renumbered::Taken:
         showMessage(QStringLiteral("Ошибка! Абонент с таким id уже существует!"));
         return;
+    case Renumbered::NoSlot:
+        showMessage(kNoSlotMessage);
+        return;
+    case Renumbered::Gone:
+        showMessage(QStringLiteral("Запись не найдена или изменена другим пользователем (таблица abons)"));
+        break;
+    case Renumbered::Done:
+        if (r.occupiedSlots > 1) showMessage(kManySlotsMessage);
+        break;
     }
-    const int slot = get_ukazatel(oldId);
-    if (slot == 0) return;
-    slotmap::reassign(slot, newId);
-    add_zadanie(slot, newId);
-    {
-        Saving saving(*this);
-        a.setValue(QStringLiteral("Id"), newId);
-        a.post();
-    }
-    execSql(sql::kMoveJournal, {newId, oldId});
-    execSql(sql::kMoveLastRun, {newId, oldId});
-    // Noted once the row is stored under its new number: a client that sees the old number leave sees the new
-    // one too.
-    ds_.abons.applyPendingUpdates();
-    execSql(sql::kNoteDeparture, {oldId});
+    a.refreshKeys({oldId, newId});
+    select_new_record(newId);
     Button2Click();
 }
 
