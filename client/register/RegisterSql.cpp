@@ -104,6 +104,12 @@ QString changedWithin(int seconds) {
     return changedSince(QStringLiteral("NOW(6) - INTERVAL %1 SECOND").arg(seconds));
 }
 
+QString allStamps() {
+    return QStringLiteral("select 0, ") + micros(QStringLiteral("NOW(6)")) + QStringLiteral(", 0") +
+           QStringLiteral("\nunion all select 1, Id, ") + micros(QStringLiteral("changed_at")) +
+           QStringLiteral(" from abons");
+}
+
 QString forgetDeparturesBefore(qint64 momentMicros) {
     return QStringLiteral("delete from abons_deleted where deleted_at < FROM_UNIXTIME(") + seconds(momentMicros) +
            QLatin1Char(')');

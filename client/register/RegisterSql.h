@@ -67,6 +67,8 @@ inline const QString kNoteDeparture = QStringLiteral("insert into abons_deleted 
 // kind 1 per row written since the bound (Id, its stamp); kind 2 per number gone since the bound (Id, when).
 QString changedSince(qint64 boundMicros);
 QString changedWithin(int seconds);  // the same, bound this many seconds before the moment of the read
+// The same rows for the whole register: kind 0 with the moment of the read, kind 1 with every Id and its stamp.
+QString allStamps();
 // Numbers gone before the given moment (microseconds) are forgotten.
 QString forgetDeparturesBefore(qint64 momentMicros);
 

@@ -215,7 +215,16 @@ void SubscriberRegister::ClientDataSet1AfterDelete() {
     delete_pending = 0;
     // Whether or not the row was being edited, a deleted subscriber must not keep a record in the head-end.
     delete_in_edit = 0;
-    del_zap(edit_id);
+    if (store_ == immediate_.get()) {
+        // The slot, its delete record and the row go together, under the row's lock.
+        Transaction transaction;
+        execSql(sql::kLockSubscriber, {edit_id});
+        del_zap(edit_id);
+        store_->sendChanges();
+        transaction.commit();
+    } else {
+        del_zap(edit_id);
+    }
     Button2Click();
 }
 
