@@ -187,6 +187,14 @@ struct ClientDataSet::Impl {
         return it == order.end() ? -1 : int(it - order.begin());
     }
 
+    // The storage row with `key` in data field `f` when it holds a pending modification, else -1.
+    int modifiedStorage(int f, qint64 key) {
+        if (state == State::Inactive || f < 0 || f >= dataCount()) return -1;
+        const int storage = storageOf(f, key);
+        const auto it = changes.find(storage);
+        return storage >= 0 && it != changes.end() && it->second == Change::Modified ? storage : -1;
+    }
+
     // The storage row holding `key` in the one key column `f`, -1 if none.
     int storageOf(int f, qint64 key) {
         if (!storageByKeyValid || storageByKeyField != f) {
@@ -924,11 +932,8 @@ void ClientDataSet::applyUpdates(bool readBackDefaults) {
 
 std::vector<ClientDataSet::ColumnChange> ClientDataSet::pendingModification(const QString& keyField, qint64 key) {
     std::vector<ColumnChange> changed;
-    const int f = fieldIndex(keyField);
-    if (!isOpen() || f < 0 || f >= d->dataCount()) return changed;
-    const int storage = d->storageOf(f, key);
-    const auto it = d->changes.find(storage);
-    if (storage < 0 || it == d->changes.end() || it->second != Change::Modified) return changed;
+    const int storage = d->modifiedStorage(fieldIndex(keyField), key);
+    if (storage < 0) return changed;
     const QVariantList& original = d->originals[storage];
     const QVariantList current = d->readRow(storage);
     for (int c = 0; c < d->dataCount(); ++c) {
@@ -939,12 +944,9 @@ std::vector<ClientDataSet::ColumnChange> ClientDataSet::pendingModification(cons
 }
 
 void ClientDataSet::forgetPendingModification(const QString& keyField, qint64 key) {
-    const int f = fieldIndex(keyField);
-    if (!isOpen() || f < 0 || f >= d->dataCount()) return;
-    const int storage = d->storageOf(f, key);
-    const auto it = d->changes.find(storage);
-    if (storage < 0 || it == d->changes.end() || it->second != Change::Modified) return;
-    d->changes.erase(it);
+    const int storage = d->modifiedStorage(fieldIndex(keyField), key);
+    if (storage < 0) return;
+    d->changes.erase(storage);
     d->originals.erase(storage);
     d->changeOrder.erase(std::remove(d->changeOrder.begin(), d->changeOrder.end(), storage), d->changeOrder.end());
 }

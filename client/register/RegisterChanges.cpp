@@ -91,7 +91,7 @@ void RegisterChanges::catchUp() {
     seen_.removeIf([nextBound](QHash<qint64, qint64>::iterator e) { return e.value() < nextBound; });
     lastRead_ = s.now;
     forgetDepartures(s.now);
-    if (s.now - lastSweep_ >= kSweepSeconds * kMicrosPerSecond) sweep(s.now);
+    if (s.now - lastSweep_ >= kSweepSeconds * kMicrosPerSecond) sweep();
 }
 
 void RegisterChanges::noteAllStamps() {
@@ -100,7 +100,7 @@ void RegisterChanges::noteAllStamps() {
     lastSweep_ = s.now;
 }
 
-void RegisterChanges::sweep(qint64 now) {
+void RegisterChanges::sweep() {
     const QHash<qint64, qint64> held = std::exchange(stamps_, {});
     noteAllStamps();
     QVariantList keys;

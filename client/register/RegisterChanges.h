@@ -53,7 +53,7 @@ public:
 private:
     void fullReadStarting();
     void forgetDepartures(qint64 now);
-    void sweep(qint64 now);
+    void sweep();
     void noteAllStamps();  // reads every number's stamp into stamps_ and notes the sweep's moment
 
     ClientDataSet& abons_;

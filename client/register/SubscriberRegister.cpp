@@ -25,6 +25,7 @@ const QString kNoSlotMessage =
     QStringLiteral("Внимание! В базе данных обнаружена критическая ошибка. Рекомендуется перезалить базу.");
 const QString kManySlotsMessage =
     QStringLiteral("Внимание! В базе данных обнаружена ошибка. Рекомендуется перезалить базу.");
+const QString kRowGoneMessage = QStringLiteral("Запись не найдена или изменена другим пользователем (таблица abons)");
 
 }  // namespace
 
@@ -178,7 +179,7 @@ bool SubscriberRegister::saveEdit(int id, bool screenOn) {
     a.forgetPendingModification(QStringLiteral("Id"), id);
     a.refreshKeys({id});
     if (!r.found) {
-        showMessage(QStringLiteral("Запись не найдена или изменена другим пользователем (таблица abons)"));
+        showMessage(kRowGoneMessage);
         return false;
     }
     if (!r.conflicts.isEmpty()) {
@@ -283,7 +284,7 @@ void SubscriberRegister::Button3Click() {
         showMessage(kNoSlotMessage);
         return;
     case Renumbered::Gone:
-        showMessage(QStringLiteral("Запись не найдена или изменена другим пользователем (таблица abons)"));
+        showMessage(kRowGoneMessage);
         break;
     case Renumbered::Done:
         if (r.occupiedSlots > 1) showMessage(kManySlotsMessage);
