@@ -175,9 +175,10 @@ bool SubscriberRegister::saveEdit(int id, bool screenOn) {
     ClientDataSet& a = ds_.abons;
     const auto changes = a.pendingModification(QStringLiteral("Id"), id);
     const SubscriberEditResult r = saveSubscriberEdit(id, changes, screenOn);
-    // Written or not, the row shows what the database holds now.
+    // The row shows what the database holds: a written row through the catch-up that follows (its stamp is
+    // new), one left unwritten read here.
     a.forgetPendingModification(QStringLiteral("Id"), id);
-    a.refreshKeys({id});
+    if (!r.found || !r.conflicts.isEmpty()) a.refreshKeys({id});
     if (!r.found) {
         showMessage(kRowGoneMessage);
         return false;
@@ -290,9 +291,8 @@ void SubscriberRegister::Button3Click() {
         if (r.occupiedSlots > 1) showMessage(kManySlotsMessage);
         break;
     }
-    a.refreshKeys({oldId, newId});
+    Button2Click();  // the catch-up brings the new number in and takes the old one out
     select_new_record(newId);
-    Button2Click();
 }
 
 // ---- Slots and tasks --------------------------------------------------------------------------------------
