@@ -1,11 +1,12 @@
 // The operator's single actions over generated registers of 1,000, 20,000 and 100,000 subscribers, shown in a
 // sorted grid model, each beside its floor measured in the same run:
 //   - one edit of a switched-on subscriber: the post, its full-record task, the apply step and the register
-//     brought up to date; floor: UPDATE of the row, INSERT of the task, COMMIT;
-//   - one payment through the money dialog, then the register brought up to date; floor: UPDATE of the
-//     balance, INSERT of the task, INSERT of the journal row, COMMIT;
-//   - one renumbering; floor: UPDATE of the slot, INSERT of the task, UPDATE of the row's number, UPDATE of
-//     the journal and report rows, COMMIT.
+//     brought up to date; floor: the row read and locked (SELECT ... FOR UPDATE), UPDATE of the row, INSERT of
+//     the task, COMMIT;
+//   - one payment through the money dialog, then the register brought up to date; floor: the row read and
+//     locked, UPDATE of the balance, INSERT of the task, INSERT of the journal row, COMMIT;
+//   - one renumbering; floor: the row read and locked, UPDATE of the slot, INSERT of the task, UPDATE of the
+//     row's number, UPDATE of the journal and report rows, COMMIT.
 // The generated rows are stamped as changed an hour back (a register at work). Last, one edit within the
 // catch-up's look-back window after another client changed every row.
 // Floors run the same statements bare through the client library (mysql_real_query, one transaction).
@@ -66,7 +67,9 @@ MYSQL* bareHandle() {
 // Runs statements bare through the client library as one transaction.
 void bareTransaction(const QStringList& statements) {
     MYSQL* m = bareHandle();
-    for (const QString& s : statements + QStringList{QStringLiteral("COMMIT")}) {
+    const QStringList all =
+        QStringList{QStringLiteral("START TRANSACTION")} + statements + QStringList{QStringLiteral("COMMIT")};
+    for (const QString& s : all) {
         const QByteArray text = s.toUtf8();
         if (mysql_real_query(m, text.constData(), text.size()) != 0) {
             std::fprintf(stderr, "%s\n%s\n", mysql_error(m), text.left(200).constData());
@@ -75,6 +78,9 @@ void bareTransaction(const QStringList& statements) {
         if (MYSQL_RES* r = mysql_store_result(m)) mysql_free_result(r);
     }
 }
+
+// The subscriber's row read and locked, as every write of the register does first.
+QString lockRow(int id) { return QStringLiteral("SELECT * FROM abons WHERE Id=%1 FOR UPDATE").arg(id); }
 
 // A statement with its "?" replaced by the numbers, in order.
 QString literal(QString sql, const std::vector<qint64>& values) {
@@ -161,7 +167,7 @@ Row measure(int n, int runs) {
         ds.abons.post();
     }, [&](int i) {
         const int id = onSubscriber(i);
-        bareTransaction({QStringLiteral("UPDATE abons SET Tel='66-%1' WHERE Id=%2").arg(i).arg(id),
+        bareTransaction({lockRow(id), QStringLiteral("UPDATE abons SET Tel='66-%1' WHERE Id=%2").arg(i).arg(id),
                          literal(kavrin::sql::fullRecordFromSubscriber(), {slotOf(id), id, slotCount, id})});
     });
 
@@ -174,7 +180,8 @@ Row measure(int n, int runs) {
         reg.catchUp();  // as the main window does when the dialog closes
     }, [&](int i) {
         const int id = onSubscriber(i);
-        bareTransaction({QStringLiteral("UPDATE abons SET money=money+1050, `lock`=1 WHERE Id=%1").arg(id),
+        bareTransaction({lockRow(id),
+                         QStringLiteral("UPDATE abons SET money=money+1050, `lock`=1 WHERE Id=%1").arg(id),
                          literal(kavrin::sql::fullRecordFromSubscriber(), {slotOf(id), id, slotCount, id}),
                          literal(QStringLiteral("INSERT INTO prihod_rashod (id_abona, tip_operacii, kanals_count, "
                                                 "summa, posle_oplati) VALUES (?, 1, 0, ?, ?)"),
@@ -190,7 +197,7 @@ Row measure(int n, int runs) {
         const int oldId = onSubscriber(runs + i);
         const int newId = 7 * n + 1000 + runs + i;
         const int slot = slotOf(oldId);
-        bareTransaction({literal(kavrin::sql::kReassignSlot, {newId, slot}),
+        bareTransaction({lockRow(oldId), literal(kavrin::sql::kReassignSlot, {newId, slot}),
                          literal(kavrin::sql::fullRecordFromSubscriber(), {slot, newId, slotCount, oldId}),
                          QStringLiteral("UPDATE abons SET Id=%1 WHERE Id=%2").arg(newId).arg(oldId),
                          literal(kavrin::sql::kMoveJournal, {newId, oldId}),

@@ -170,13 +170,20 @@ int import(const AdminOptions& o, ConsoleDialogs& dialogs) {
     if (o.importKind == QLatin1String("new")) imports.importNewSubscribers();
     else if (o.importKind == QLatin1String("modify")) imports.importChangedSubscribers();
     else imports.importPayments();
-    const QString summary = QStringLiteral("Импорт завершён%1: строк в файле %2, добавлено абонентов %3, проведено платежей %4.")
-                                .arg(dialogs.problems() ? QStringLiteral(" с ошибками") : QString())
-                                .arg(file.lines.size())
-                                .arg(count(kSubscriberCount) - subscribers)
-                                .arg(count(kPaymentCount) - payments);
+    // Success or failure is the import's own outcome, never read from the wording of its messages.
+    const FileImports::Outcome& outcome = imports.outcome();
+    const bool modify = o.importKind == QLatin1String("modify");
+    const QString summary =
+        QStringLiteral("%1: строк в файле %2, добавлено абонентов %3, изменено абонентов %4, проведено платежей %5.")
+            .arg(outcome.stopped       ? QStringLiteral("Импорт прерван")
+                 : outcome.skipped > 0 ? QStringLiteral("Импорт завершён с ошибками")
+                                       : QStringLiteral("Импорт завершён"))
+            .arg(file.lines.size())
+            .arg(count(kSubscriberCount) - subscribers)
+            .arg(modify ? outcome.written : 0)
+            .arg(count(kPaymentCount) - payments);
     printOut(summary);
-    return dialogs.problems() ? kFailed : kOk;
+    return outcome.stopped || outcome.skipped > 0 ? kFailed : kOk;
 }
 
 int backup() {

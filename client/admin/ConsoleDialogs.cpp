@@ -30,7 +30,6 @@ ConsoleDialogs::ConsoleDialogs(bool assumeYes, QString file)
 ConsoleDialogs::~ConsoleDialogs() { Dialogs::install(previous_); }
 
 void ConsoleDialogs::message(const QString& text, const QString&, Icon) {
-    if (text.startsWith(QStringLiteral("Ошибка")) || text.startsWith(QStringLiteral("Внимание"))) ++problems_;
     QString where;
     if (currentLine_ > 0 && currentLine_ <= lines_.size()) {
         const QString& line = lines_[currentLine_ - 1];

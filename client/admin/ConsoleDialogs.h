@@ -23,15 +23,11 @@ public:
     // The import's line being done (1-based): a message that quotes it is prefixed with its number.
     void setCurrentLine(int lineNumber) { currentLine_ = lineNumber; }
 
-    // Messages shown that report an error or a warning ("Ошибка!", "Внимание!").
-    int problems() const { return problems_; }
-
 private:
     bool assumeYes_;
     QString file_;
     QStringList lines_;
     int currentLine_ = 0;
-    int problems_ = 0;
     Dialogs* previous_;  // put back when done (a test's scripted dialogs)
 };
 

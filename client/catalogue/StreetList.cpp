@@ -9,6 +9,9 @@ namespace kavrin {
 
 namespace {
 const QString kName = QStringLiteral("Name_Street");
+const QString kResidents = QStringLiteral("select count(*) from abons where N_Street=?");
+const QString kDeleteUnused =
+    QStringLiteral("delete from street where Id=? and not exists (select 1 from abons where N_Street=?)");
 }  // namespace
 
 StreetList::StreetList(ClientDataSet& streetEditor, ClientDataSet& registerStreets)
@@ -39,11 +42,25 @@ bool StreetList::addStreet() {
 
 bool StreetList::deleteStreet() {
     if (ds_.isEmpty()) return false;
+    ds_.postIfEditing();
+    const int id = ds_.value(QStringLiteral("Id")).toInt();
+    const QString name = ds_.value(kName).toString();
+    auto refuseInUse = [&](int residents) {
+        showMessage(QStringLiteral("Улицу \"%1\" удалить нельзя: на ней живут абоненты (%2).").arg(name).arg(residents));
+        return false;
+    };
+    if (const int residents = scalarSql(kResidents, {id}).toInt(); residents > 0) return refuseInUse(residents);
     const Answer answer = Dialogs::current().question(
         QStringLiteral("Вы действительно хотите удалить эту улицу из базы данных?"), QStringLiteral("Внимание"),
-        Buttons::YesNo, Icon::Warning);
-    if (answer == Answer::No) return false;
-    ds_.deleteRecord();
+        Buttons::YesNoDefaultNo, Icon::Warning);
+    if (answer != Answer::Yes) return false;
+    // One statement: the street goes only if still nobody lives there.
+    if (execSql(kDeleteUnused, {id, id}).numRowsAffected() == 0) {
+        const int residents = scalarSql(kResidents, {id}).toInt();
+        ds_.refresh();
+        return residents > 0 ? refuseInUse(residents) : false;
+    }
+    ds_.refresh();
     return true;
 }
 

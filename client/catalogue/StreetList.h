@@ -20,8 +20,9 @@ public:
     // "Добавить улицу": asks for the name; an empty answer or a cancelled box adds nothing. Returns true
     // when a street was added.
     bool addStreet();
-    // "Удалить улицу": asks, and unless the answer is No deletes the current street. Subscribers living
-    // there keep its number.
+    // "Удалить улицу": a street somebody lives on is refused with a message naming it and how many live there;
+    // an unused one is deleted after the question, whose default answer is No. A subscriber who moved in
+    // meanwhile keeps the street too. Returns true when the street was deleted.
     bool deleteStreet();
     // Closing the editor: posts a pending name edit and refreshes the register's street list. False when
     // the edit could not be stored (its message was shown), so the screen stays open and nothing is lost.

@@ -187,6 +187,14 @@ struct ClientDataSet::Impl {
         return it == order.end() ? -1 : int(it - order.begin());
     }
 
+    // The storage row with `key` in data field `f` when it holds a pending modification, else -1.
+    int modifiedStorage(int f, qint64 key) {
+        if (state == State::Inactive || f < 0 || f >= dataCount()) return -1;
+        const int storage = storageOf(f, key);
+        const auto it = changes.find(storage);
+        return storage >= 0 && it != changes.end() && it->second == Change::Modified ? storage : -1;
+    }
+
     // The storage row holding `key` in the one key column `f`, -1 if none.
     int storageOf(int f, qint64 key) {
         if (!storageByKeyValid || storageByKeyField != f) {
@@ -920,6 +928,27 @@ void ClientDataSet::applyUpdates(bool readBackDefaults) {
     };
     for (const auto& changed : assignedKeys) shown(changed.first);
     for (const auto& changed : reread) shown(changed.first);
+}
+
+std::vector<ClientDataSet::ColumnChange> ClientDataSet::pendingModification(const QString& keyField, qint64 key) {
+    std::vector<ColumnChange> changed;
+    const int storage = d->modifiedStorage(fieldIndex(keyField), key);
+    if (storage < 0) return changed;
+    const QVariantList& original = d->originals[storage];
+    const QVariantList current = d->readRow(storage);
+    for (int c = 0; c < d->dataCount(); ++c) {
+        const bool same = original[c].isNull() == current[c].isNull() && original[c] == current[c];
+        if (!same) changed.push_back({d->fields[size_t(c)].name, original[c], current[c]});
+    }
+    return changed;
+}
+
+void ClientDataSet::forgetPendingModification(const QString& keyField, qint64 key) {
+    const int storage = d->modifiedStorage(fieldIndex(keyField), key);
+    if (storage < 0) return;
+    d->changes.erase(storage);
+    d->originals.erase(storage);
+    d->changeOrder.erase(std::remove(d->changeOrder.begin(), d->changeOrder.end(), storage), d->changeOrder.end());
 }
 
 void ClientDataSet::cancelUpdates() {

@@ -12,6 +12,7 @@
 #include <QVariantList>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace kavrin {
 
@@ -95,6 +96,19 @@ public:
     void cancelPendingUpdates() {
         if (isOpen() && changeCount() > 0) cancelUpdates();
     }
+
+    // One column of a pending modification: its value as read and as the operator left it.
+    struct ColumnChange {
+        QString column;
+        QVariant before;
+        QVariant after;
+    };
+    // The columns changed by the pending modification of the row whose one-column key `keyField` is `key`
+    // (empty when that row has none). For a caller that writes the change itself, under its own row lock.
+    std::vector<ColumnChange> pendingModification(const QString& keyField, qint64 key);
+    // Drops that pending modification from the change log without sending it; the row keeps its values until
+    // it is read again.
+    void forgetPendingModification(const QString& keyField, qint64 key);
 
     // Views stop following the rows change by change until the last resumeViews(), which has them re-read
     // everything once: for thousands of changes in a row (an import), where a notice per field of every row

@@ -45,7 +45,10 @@ std::optional<ImportFile> FileImports::chooseFile(const QString& title) {
     return readImportFile(path);
 }
 
-void FileImports::finish(const std::optional<ImportFile>& file, const QString& ended, int written) {
+void FileImports::finish(const std::optional<ImportFile>& file, const Ended& how) {
+    const QString& ended = how.ended;
+    const int written = how.written;
+    outcome_ = {!file || !file->error.isEmpty() || !ended.isEmpty(), written, how.skipped};
     if (!file) return;
     if (!file->error.isEmpty())
         showMessage(file->error);
@@ -169,18 +172,16 @@ ImportRun FileImports::subscriberRun(SubscriberRegister::Bulk& bulk, std::functi
 
 void FileImports::importNewSubscribers() {
     const auto file = chooseFile(QStringLiteral("Выбирите файл со списком новых абонентов (формат см. в мануале)"));
-    QString ended;
-    int written = 0;
+    Ended how;
     {
         SubscriberRegister::Bulk bulk(reg_);
         if (file && file->error.isEmpty()) {
             ImportRun run = subscriberRun(bulk, [this](const QString& line) { return newLine(line); });
-            ended = run.run(file->lines);
-            written = run.written();
+            how = {run.run(file->lines), run.written(), run.skipped()};
         }
     }
     if (streetAdded_) refreshStreetLists();
-    finish(file, ended, written);
+    finish(file, how);
 }
 
 ImportStep FileImports::newLine(const QString& line) {
@@ -205,19 +206,17 @@ ImportStep FileImports::newLine(const QString& line) {
 void FileImports::importChangedSubscribers() {
     const auto file =
         chooseFile(QStringLiteral("Выбирите файл со списком изменяемых абонентов (формат см. в мануале)"));
-    if (!file) return;
-    QString ended;
-    int written = 0;
+    if (!file) return finish(file, {});
+    Ended how;
     if (file->error.isEmpty()) {
         SubscriberRegister::Bulk bulk(reg_);
         rowById_.clear();
         ImportRun run = subscriberRun(bulk, [this](const QString& line) { return changedLine(line); });
-        ended = run.run(file->lines);
-        written = run.written();
+        how = {run.run(file->lines), run.written(), run.skipped()};
     }
     rowById_.clear();
     refreshStreetLists();
-    finish(file, ended, written);
+    finish(file, how);
 }
 
 ImportStep FileImports::changedLine(const QString& line) {
@@ -244,15 +243,15 @@ ImportStep FileImports::changedLine(const QString& line) {
 void FileImports::importPayments() {
     const auto file = chooseFile(QStringLiteral("Выбирите файл со списком платежей (формат см. в мануале)"));
     if (!file || !file->error.isEmpty()) {
+        outcome_ = {true, 0, 0};
         reg_.Button2Click();
         showMessage(file ? file->error : QStringLiteral("Операция завершена"));
         return;
     }
-    const auto [ended, written] = bookPayments(file->lines);
-    finish(file, ended, written);
+    finish(file, bookPayments(file->lines));
 }
 
-std::pair<QString, int> FileImports::bookPayments(const QStringList& lines) {
+FileImports::Ended FileImports::bookPayments(const QStringList& lines) {
     // Payments change balances in the database directly. The register is sent and put aside while they are
     // booked, so that no task is built from a row read before the payment, and read once at the end.
     {
@@ -289,7 +288,7 @@ std::pair<QString, int> FileImports::bookPayments(const QStringList& lines) {
     };
     ImportRun run(std::move(hooks), linesPerFlush_);
     const QString ended = run.run(lines);
-    return {ended, run.written()};
+    return {ended, run.written(), run.skipped()};
 }
 
 void FileImports::reopenRegisterAtFirstRow() {

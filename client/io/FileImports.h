@@ -38,13 +38,27 @@ public:
     // Told the number of each line as it is done, for a caller that names lines in its own output.
     std::function<void(int lineNumber)> lineBegins;
 
+    // How the last import ended, for a caller that reports it without reading its messages.
+    struct Outcome {
+        bool stopped = false;  // no file, an unreadable file, or a line or a send that ended it early
+        int written = 0;       // lines written (subscribers added or changed, payments booked)
+        int skipped = 0;       // lines refused on their own while the import went on
+    };
+    const Outcome& outcome() const { return outcome_; }
+
     // How many lines go to the database together (tests make it small to cross the boundaries).
     void setLinesPerFlush(int n) { linesPerFlush_ = n; }
 
 private:
     ImportStep newLine(const QString& line);
     ImportStep changedLine(const QString& line);
-    std::pair<QString, int> bookPayments(const QStringList& lines);  // the closing message, lines written
+    // Books the lines; returns how it ended, the stop message (if any) as `ended`.
+    struct Ended {
+        QString ended;
+        int written = 0;
+        int skipped = 0;
+    };
+    Ended bookPayments(const QStringList& lines);
     ImportStep paymentLine(const QString& line, PaymentBatch& payments);
     ImportRun subscriberRun(SubscriberRegister::Bulk& bulk, std::function<ImportStep(const QString&)> step);
     void setFields(const SubscriberLine& s);
@@ -52,7 +66,7 @@ private:
     void refreshStreetLists();
     void reopenRegisterAtFirstRow();
     std::optional<ImportFile> chooseFile(const QString& title);
-    void finish(const std::optional<ImportFile>& file, const QString& ended, int written);
+    void finish(const std::optional<ImportFile>& file, const Ended& how);
 
     SubscriberRegister& reg_;
     QHash<QString, int> streetIds_;  // streets looked up during this import
@@ -60,6 +74,7 @@ private:
     QList<int> addedStreets_;  // streets added since the last send: removed when its lines are dropped
     QHash<int, int> rowById_;  // register row of each Id, built once per import of changes
     int linesPerFlush_ = 2000;
+    Outcome outcome_;
 };
 
 }  // namespace kavrin

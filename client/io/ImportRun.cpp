@@ -30,6 +30,7 @@ QString ImportRun::run(const QStringList& lines) {
         }
         if (s.outcome == ImportStep::Stop) return send(lines) ? s.stopMessage : ended_;
         if (s.outcome == ImportStep::Written) planned_.push_back(i);
+        if (s.outcome == ImportStep::Skipped) ++skipped_;
         if (int(planned_.size()) >= linesPerSend_ && !send(lines)) return ended_;
     }
     return send(lines) ? QString() : ended_;

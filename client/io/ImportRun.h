@@ -33,6 +33,7 @@ public:
     // register shows what was written.
     QString run(const QStringList& lines);
     int written() const { return written_; }  // lines written to the database
+    int skipped() const { return skipped_; }  // lines refused on their own, the import going on
 
 private:
     bool send(const QStringList& lines);
@@ -42,6 +43,7 @@ private:
     Hooks hooks_;
     int linesPerSend_;
     int written_ = 0;
+    int skipped_ = 0;
     std::vector<int> planned_;  // lines since the last send that planned writes
     QString ended_;
 };

@@ -7,6 +7,7 @@
 
 #include <QSqlQuery>
 #include <algorithm>
+#include <utility>
 #include <cstdlib>
 
 namespace kavrin {
@@ -60,6 +61,7 @@ void RegisterChanges::fullReadStarting() {
     seen_.clear();
     lastRead_.reset();
     try {
+        noteAllStamps();
         Scan s = scan(sql::changedWithin(int(kOverlapSeconds)));
         lastRead_ = s.now;
         seen_ = std::move(s.stamps);
@@ -80,12 +82,33 @@ void RegisterChanges::catchUp() {
     for (auto it = s.stamps.cbegin(); it != s.stamps.cend(); ++it)
         if (seen_.value(it.key(), -1) < it.value()) keys << it.key();
     abons_.refreshKeys(keys);
-    for (const QVariant& k : keys) seen_.insert(k.toLongLong(), s.stamps.value(k.toLongLong()));
+    for (const QVariant& k : keys) {
+        seen_.insert(k.toLongLong(), s.stamps.value(k.toLongLong()));
+        stamps_.insert(k.toLongLong(), s.stamps.value(k.toLongLong()));
+    }
     // Stamps older than the next bound will not be returned again.
     const qint64 nextBound = s.now - kOverlapSeconds * kMicrosPerSecond;
     seen_.removeIf([nextBound](QHash<qint64, qint64>::iterator e) { return e.value() < nextBound; });
     lastRead_ = s.now;
     forgetDepartures(s.now);
+    if (s.now - lastSweep_ >= kSweepSeconds * kMicrosPerSecond) sweep();
+}
+
+void RegisterChanges::noteAllStamps() {
+    const Scan s = scan(sql::allStamps());
+    stamps_ = s.stamps;
+    lastSweep_ = s.now;
+}
+
+void RegisterChanges::sweep() {
+    const QHash<qint64, qint64> held = std::exchange(stamps_, {});
+    noteAllStamps();
+    QVariantList keys;
+    for (auto it = stamps_.cbegin(); it != stamps_.cend(); ++it)
+        if (held.value(it.key(), -1) != it.value()) keys << it.key();
+    for (auto it = held.cbegin(); it != held.cend(); ++it)
+        if (!stamps_.contains(it.key())) keys << it.key();
+    if (!keys.isEmpty()) abons_.refreshKeys(keys);
 }
 
 void RegisterChanges::forgetDepartures(qint64 now) {

@@ -1,6 +1,7 @@
-// The reload: the slot map and the task queue rebuilt from the whole register. Subscriber k of the register
-// dataset (in its own order, whatever the grid's filter shows) gets slot k and one type-1 task whose slot count
-// is k. The work is linear: the database rows are read once and the rows go out in multi-row inserts, slots
+// The reload: the slot map and the task queue rebuilt from the whole register as the database holds it, read
+// inside the reload's transaction (what this client's screen holds plays no part, so a subscriber another desk
+// added is kept and one it deleted gets no slot). Subscriber k in number order gets slot k and one type-1 task
+// whose slot count is k. The work is linear: the rows are read once and go out in multi-row inserts, slots
 // before their tasks, all in one transaction; the server sees the new queue whole, once it is committed.
 #include "data/ClientDataSet.h"
 #include "data/Datasets.h"
@@ -19,20 +20,45 @@ namespace {
 
 struct StoredRecord {
     tasks::Words words{};
-    int balance = 0;
 };
 
-// Id -> the 64 words (and, for subscribers, the balance) as the database holds them.
-QHash<qint64, StoredRecord> readRecords(const QString& select, bool withBalance) {
+// Id -> the 64 words of each package.
+QHash<qint64, StoredRecord> readPackages() {
     QHash<qint64, StoredRecord> records;
-    QSqlQuery q = execSql(select);
+    QSqlQuery q = execSql(sql::packageWords());
     while (q.next()) {
         StoredRecord r;
         for (int i = 0; i < 64; ++i) r.words[size_t(i)] = quint16(q.value(i + 1).toUInt());
-        if (withBalance) r.balance = q.value(65).toInt();
         records.insert(q.value(0).toLongLong(), r);
     }
     return records;
+}
+
+// What the reload needs of one subscriber, as stored.
+struct Subscriber {
+    int id = 0;
+    bool on = false;
+    bool packagePriority = false;
+    qint64 packageId = 0;
+    int balance = 0;
+    tasks::Words words{};
+};
+
+// Every subscriber in number order, read under a shared lock: no desk changes one until the reload commits.
+std::vector<Subscriber> readRegister() {
+    std::vector<Subscriber> all;
+    QSqlQuery q = execSql(sql::registerForReload());
+    while (q.next()) {
+        Subscriber s;
+        s.id = q.value(0).toInt();
+        s.on = q.value(1).toInt() == 1;
+        s.packagePriority = q.value(2).toInt() == 1;
+        s.packageId = q.value(3).toLongLong();
+        s.balance = q.value(4).toInt();
+        for (int i = 0; i < 64; ++i) s.words[size_t(i)] = quint16(q.value(i + 5).toUInt());
+        all.push_back(s);
+    }
+    return all;
 }
 
 }  // namespace
@@ -51,8 +77,7 @@ void SubscriberRegister::N6Click(const ReloadProgress& progress) {
     Transaction transaction;
     slotmap::clear();
     tasks::clear();
-    const int n = a.isOpen() ? a.recordCount() : 0;
-    if (n > 0) queueWholeRegister(progress);
+    const int n = queueWholeRegister(progress);
     transaction.commit();
     // Changes waiting in the slot and task datasets describe a map and a queue that no longer exist.
     ds_.slotMap.cancelPendingUpdates();
@@ -63,16 +88,11 @@ void SubscriberRegister::N6Click(const ReloadProgress& progress) {
     refresh_register();
 }
 
-void SubscriberRegister::queueWholeRegister(const ReloadProgress& progress) {
-    const ClientDataSet& a = ds_.abons;
-    const int n = a.recordCount();
-    const QHash<qint64, StoredRecord> subscribers = readRecords(sql::subscriberWords(), true);
-    const QHash<qint64, StoredRecord> packages = readRecords(sql::packageWords(), false);
-    const int idColumn = a.fieldIndex(QStringLiteral("Id"));
-    const int lockColumn = a.fieldIndex(QStringLiteral("lock"));
-    const int priorityColumn = a.fieldIndex(QStringLiteral("flag_packet_prioritet"));
-    const int packageColumn = a.fieldIndex(QStringLiteral("id_selected_packet"));
-    const int moneyColumn = a.fieldIndex(QStringLiteral("money"));
+int SubscriberRegister::queueWholeRegister(const ReloadProgress& progress) {
+    const std::vector<Subscriber> subscribers = readRegister();
+    const int n = int(subscribers.size());
+    if (n == 0) return 0;
+    const QHash<qint64, StoredRecord> packages = readPackages();
 
     if (progress.started) progress.started(n);
     constexpr int kStep = 1000;
@@ -89,36 +109,27 @@ void SubscriberRegister::queueWholeRegister(const ReloadProgress& progress) {
     };
 
     for (int row = 0; row < n; ++row) {
-        const int id = a.value(row, idColumn).toInt();
+        const Subscriber& s = subscribers[size_t(row)];
         const int slot = row + 1;
-        slotRows.emplace_back(slot, id);
+        slotRows.emplace_back(slot, s.id);
         tasks::Row task;
         task.slot = slot;
-        task.recordId = id;
+        task.recordId = s.id;
         task.slotCount = slot;
-        const int registerBalance = a.value(row, moneyColumn).toInt();
-        bool queue = true;
-        const auto package = a.value(row, priorityColumn).toInt() == 1
-                                 ? packages.constFind(a.value(row, packageColumn).toLongLong())
-                                 : packages.constEnd();
-        if (a.value(row, lockColumn).toInt() != 1) {
-            task.balance = registerBalance;  // all channels off
+        task.balance = s.balance;
+        const auto package = s.packagePriority ? packages.constFind(s.packageId) : packages.constEnd();
+        if (!s.on) {
+            // all channels off
         } else if (package != packages.constEnd()) {
             task.words = package->words;
-            task.balance = registerBalance;
         } else {
-            // Own words: no priority, or a priority whose package no longer exists.
-            const auto stored = subscribers.constFind(id);
-            queue = stored != subscribers.constEnd();
-            if (queue) {
-                task.words = stored->words;
-                task.balance = stored->balance;
-            }
+            task.words = s.words;  // own words: no priority, or a priority whose package no longer exists
         }
-        if (queue) taskRows.push_back(task);
+        taskRows.push_back(task);
         if (slotRows.size() == size_t(kStep)) flush(row + 1);
     }
     if (!slotRows.empty()) flush(n);
+    return n;
 }
 
 }  // namespace kavrin

@@ -62,9 +62,11 @@ QString subscriberRecord() {
            QStringLiteral(" from abons where Id=?");
 }
 
-QString subscriberWords() {
+QString registerForReload() {
     QString w = words(1, 64);
-    return QStringLiteral("select Id,") + w + QStringLiteral("money from abons");
+    w.chop(1);
+    return QStringLiteral("select Id, `lock`, flag_packet_prioritet, id_selected_packet, money, ") + w +
+           QStringLiteral(" from abons order by Id LOCK IN SHARE MODE");
 }
 
 QString packageWords() {
@@ -100,6 +102,12 @@ QString changedSince(qint64 boundMicros) {
 
 QString changedWithin(int seconds) {
     return changedSince(QStringLiteral("NOW(6) - INTERVAL %1 SECOND").arg(seconds));
+}
+
+QString allStamps() {
+    return QStringLiteral("select 0, ") + micros(QStringLiteral("NOW(6)")) + QStringLiteral(", 0") +
+           QStringLiteral("\nunion all select 1, Id, ") + micros(QStringLiteral("changed_at")) +
+           QStringLiteral(" from abons");
 }
 
 QString forgetDeparturesBefore(qint64 momentMicros) {

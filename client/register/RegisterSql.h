@@ -45,11 +45,17 @@ QString emptyTasks();
 // Register look-ups.
 inline const QString kTaskSource =
     QStringLiteral("select flag_packet_prioritet, id_selected_packet, money from abons where Id=?");
+// The row a task is made from, locked until the writing transaction ends.
+inline const QString kStoredStateForUpdate = QStringLiteral(
+    "select `lock`, flag_packet_prioritet, id_selected_packet, money from abons where Id=? FOR UPDATE");
 inline const QString kSubscriberExists = QStringLiteral("select count(*) from abons where Id=?");
 inline const QString kSubscriberIds = QStringLiteral("select Id from abons");
 QString subscriberRecord();               // binds: Id -> priority flag, package Id, money, 64_1..64_64
-QString subscriberWords();                // "select Id,64_1..64_64,money from abons"
+// The reload's read: Id, lock, priority flag, package Id, money, 64_1..64_64, in number order, share-locked.
+QString registerForReload();
 QString packageWords();                   // "select Id,64_1..64_64 from pakets"
+inline const QString kLockSubscriber = QStringLiteral("select Id from abons where Id=? FOR UPDATE");
+inline const QString kRenumberSubscriber = QStringLiteral("update abons set Id=? where Id=?");
 inline const QString kMoveJournal = QStringLiteral("update prihod_rashod set id_abona=? where id_abona=?");
 inline const QString kMoveLastRun = QStringLiteral("update tmp_ot4et set id_abona=? where id_abona=?");
 // The old number of a renumbered subscriber left the register (see RegisterChanges).
@@ -61,6 +67,8 @@ inline const QString kNoteDeparture = QStringLiteral("insert into abons_deleted 
 // kind 1 per row written since the bound (Id, its stamp); kind 2 per number gone since the bound (Id, when).
 QString changedSince(qint64 boundMicros);
 QString changedWithin(int seconds);  // the same, bound this many seconds before the moment of the read
+// The same rows for the whole register: kind 0 with the moment of the read, kind 1 with every Id and its stamp.
+QString allStamps();
 // Numbers gone before the given moment (microseconds) are forgotten.
 QString forgetDeparturesBefore(qint64 momentMicros);
 

@@ -9,7 +9,9 @@
 #include "register/PlannedStore.h"
 #include "register/RegisterChanges.h"
 #include "register/RegisterSql.h"
+#include "register/Renumbering.h"
 #include "register/SlotMap.h"
+#include "register/SubscriberEdit.h"
 #include "register/TaskQueue.h"
 #include "rights/EntitlementWords.h"
 
@@ -23,6 +25,7 @@ const QString kNoSlotMessage =
     QStringLiteral("Внимание! В базе данных обнаружена критическая ошибка. Рекомендуется перезалить базу.");
 const QString kManySlotsMessage =
     QStringLiteral("Внимание! В базе данных обнаружена ошибка. Рекомендуется перезалить базу.");
+const QString kRowGoneMessage = QStringLiteral("Запись не найдена или изменена другим пользователем (таблица abons)");
 
 }  // namespace
 
@@ -153,6 +156,8 @@ void SubscriberRegister::ClientDataSet1AfterPost() {
             add_zadanie(ukazatel, 0);
             select_new_record(a.value(QStringLiteral("Id")).toInt());
         }
+    } else if (mode == 2 && store_ == immediate_.get()) {
+        saveEdit(edit_id, lock_before == 1);
     } else if (mode == 2) {
         const bool wasOn = lock_before == 1;
         if (on == wasOn) {
@@ -164,6 +169,27 @@ void SubscriberRegister::ClientDataSet1AfterPost() {
         }
     }
     Button2Click();
+}
+
+bool SubscriberRegister::saveEdit(int id, bool screenOn) {
+    ClientDataSet& a = ds_.abons;
+    const auto changes = a.pendingModification(QStringLiteral("Id"), id);
+    const SubscriberEditResult r = saveSubscriberEdit(id, changes, screenOn);
+    // The row shows what the database holds: a written row through the catch-up that follows (its stamp is
+    // new), one left unwritten read here.
+    a.forgetPendingModification(QStringLiteral("Id"), id);
+    if (!r.found || !r.conflicts.isEmpty()) a.refreshKeys({id});
+    if (!r.found) {
+        showMessage(kRowGoneMessage);
+        return false;
+    }
+    if (!r.conflicts.isEmpty()) {
+        showMessage(editConflictText(r.conflicts));
+        return false;
+    }
+    if (r.taskNeeded && r.occupiedSlots == 0) showMessage(kNoSlotMessage);
+    if (r.occupiedSlots > 1) showMessage(kManySlotsMessage);
+    return true;
 }
 
 void SubscriberRegister::ClientDataSet1AfterCancel() {
@@ -191,7 +217,16 @@ void SubscriberRegister::ClientDataSet1AfterDelete() {
     delete_pending = 0;
     // Whether or not the row was being edited, a deleted subscriber must not keep a record in the head-end.
     delete_in_edit = 0;
-    del_zap(edit_id);
+    if (store_ == immediate_.get()) {
+        // The slot, its delete record and the row go together, under the row's lock.
+        Transaction transaction;
+        execSql(sql::kLockSubscriber, {edit_id});
+        del_zap(edit_id);
+        store_->sendChanges();
+        transaction.commit();
+    } else {
+        del_zap(edit_id);
+    }
     Button2Click();
 }
 
@@ -231,6 +266,7 @@ void SubscriberRegister::Button3Click() {
     if (!a.isOpen() || a.isEmpty()) return;
     a.postIfEditing();
     store_->settle();  // the renumbering works on the slot map as stored
+    a.applyPendingUpdates();
     const int oldId = a.value(QStringLiteral("Id")).toInt();
     const std::optional<QString> answer = Dialogs::current().inputBox(
         QStringLiteral("Изменение абонента"), QStringLiteral("Введите новый id абонента"), QString::number(oldId));
@@ -240,26 +276,23 @@ void SubscriberRegister::Button3Click() {
         showMessage(QStringLiteral("Ошибка! Неправильно введён id абонента!"));
         return;
     }
-    if (scalarSql(sql::kSubscriberExists, {newId}).toInt() != 0) {
+    const Renumbered r = renumberSubscriber(oldId, newId);
+    switch (r.outcome) {
+    case Renumbered::Taken:
         showMessage(QStringLiteral("Ошибка! Абонент с таким id уже существует!"));
         return;
+    case Renumbered::NoSlot:
+        showMessage(kNoSlotMessage);
+        return;
+    case Renumbered::Gone:
+        showMessage(kRowGoneMessage);
+        break;
+    case Renumbered::Done:
+        if (r.occupiedSlots > 1) showMessage(kManySlotsMessage);
+        break;
     }
-    const int slot = get_ukazatel(oldId);
-    if (slot == 0) return;
-    slotmap::reassign(slot, newId);
-    add_zadanie(slot, newId);
-    {
-        Saving saving(*this);
-        a.setValue(QStringLiteral("Id"), newId);
-        a.post();
-    }
-    execSql(sql::kMoveJournal, {newId, oldId});
-    execSql(sql::kMoveLastRun, {newId, oldId});
-    // Noted once the row is stored under its new number: a client that sees the old number leave sees the new
-    // one too.
-    ds_.abons.applyPendingUpdates();
-    execSql(sql::kNoteDeparture, {oldId});
-    Button2Click();
+    Button2Click();  // the catch-up brings the new number in and takes the old one out
+    select_new_record(newId);
 }
 
 // ---- Slots and tasks --------------------------------------------------------------------------------------

@@ -79,6 +79,10 @@ public:
     void catchUp();
     // Re-reads the whole register (reload, explicit refresh, the end of bulk work).
     void refresh_register();
+    // Saves the posted edit of subscriber `id` (see saveSubscriberEdit) and shows the row as stored; a conflict
+    // with another program's change is told and nothing is written. `screenOn`: the row was on as shown.
+    // Returns whether the edit was written. Within an import the planned store's way applies instead.
+    bool saveEdit(int id, bool screenOn);
     // Renumbers the current subscriber, asking for the new number.
     void Button3Click();
     // Moves the register to the subscriber with this Id.
@@ -147,7 +151,8 @@ public:
 
 private:
     bool is_id_text_valid(const QString& text, int* id) const;
-    void queueWholeRegister(const ReloadProgress& progress);  // the reload's slots and tasks, map and queue empty
+    // The reload's slots and tasks from the stored register, map and queue empty; returns the subscribers.
+    int queueWholeRegister(const ReloadProgress& progress);
 
     Datasets& ds_;
     std::unique_ptr<RegisterChanges> changes_;

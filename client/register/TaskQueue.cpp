@@ -26,6 +26,20 @@ void queueAllChannelsOff(int slot, int recordId, int slotCount, int balance) {
     execSql(sql::allChannelsOffRecord(), {slot, recordId, slotCount, balance});
 }
 
+Queued queueStoredState(int slot, int recordId, int slotCount, int sourceSubscriberId, bool offToo) {
+    QSqlQuery q = execSql(sql::kStoredStateForUpdate, {sourceSubscriberId});
+    if (!q.next()) return Queued::NoRow;
+    const int balance = q.value(3).toInt();
+    if (q.value(0).toInt() == 1) {
+        queueEffectiveRecord(slot, recordId, slotCount, sourceSubscriberId, q.value(1).toInt() == 1,
+                             q.value(2).toLongLong(), balance);
+        return Queued::Record;
+    }
+    if (!offToo) return Queued::Nothing;
+    queueAllChannelsOff(slot, recordId, slotCount, balance);
+    return Queued::ChannelsOff;
+}
+
 void queueDelete(int slot, int recordId, int slotCount) { execSql(sql::deleteRecord(), {slot, recordId, slotCount}); }
 
 void clear() { execSql(sql::emptyTasks()); }

@@ -22,6 +22,13 @@ bool queueEffectiveRecord(int slot, int recordId, int slotCount, int sourceSubsc
                           qint64 packageId, int balance);
 // Type 1, all channels off, carrying the balance.
 void queueAllChannelsOff(int slot, int recordId, int slotCount, int balance);
+
+// What queueStoredState queued.
+enum class Queued { NoRow, Nothing, Record, ChannelsOff };
+// Type 1 from the subscriber's database row, read and locked here (the caller's transaction holds the lock):
+// its effective record while it is on, all channels off with its balance while it is off and `offToo`.
+// The screen's copy of the row plays no part, so a stale screen never switches anybody back on.
+Queued queueStoredState(int slot, int recordId, int slotCount, int sourceSubscriberId, bool offToo);
 // Type 2: the slot no longer belongs to anybody.
 void queueDelete(int slot, int recordId, int slotCount);
 

@@ -209,6 +209,8 @@ void TForm2::Button1Click() {
         priority = false;
         cxCheckBox2->setChecked(false);
     }
+    const int id = abons.value(QStringLiteral("Id")).toInt();
+    const bool screenOn = abons.value(QStringLiteral("lock")).toInt() == 1;
     {
         SubscriberRegister::Saving saving(reg_);
         if (abons.state() == ClientDataSet::State::Browse) abons.edit();
@@ -222,9 +224,8 @@ void TForm2::Button1Click() {
         if (chosen.isValid()) abons.setValue(QStringLiteral("id_selected_packet"), chosen);
         for (int s = 1; s <= kStreamsInUse; ++s) abons.setValue(QLatin1String(word_column(s)), mas64[size_t(s)]);
         abons.post();
-        abons.applyUpdates();
     }
-    if (abons.value(QStringLiteral("lock")).toInt() == 1) reg_.rewrite_zap(abons.value(QStringLiteral("Id")).toInt());
+    reg_.saveEdit(id, screenOn);
     reg_.Button2Click();
 }
 

@@ -105,6 +105,34 @@ TEST_F(AdminTest, ImportOfPaymentsStopsAtTheBadLineWithTheEarlierOnesBooked) {
               (QStringList{QStringLiteral("1000"), QStringLiteral("550"), QStringLiteral("0")}));
 }
 
+TEST_F(AdminTest, AnImportThatStopsExitsWithFailureWhateverItsMessageSaysAndCountsTheRowsItChanged) {
+    for (int id : {1, 2}) addSubscriber({.id = id, .money = 0, .lock = 0});
+    exec(QStringLiteral("insert into svobodnie_mesta (Id_mesta, zanyat, id_abona) values (1,1,1),(2,1,2)"));
+    const struct {
+        const char* kind;
+        const char* lines;
+        int exitCode;
+        const char* summary;
+    } cases[] = {
+        // The stop's message begins "Не найдено", not "Ошибка".
+        {"modify", "1;Первый;;;;;;;;;;;;;\n99;Второй;;;;;;;;;;;;;\n", admin::kFailed,
+         "Импорт прерван: строк в файле 2, добавлено абонентов 0, изменено абонентов 1, проведено платежей 0."},
+        {"modify", "1;Первый;;;;;;;;;;;;;\n2;Второй;;;;;;;;;;;;;\n", admin::kOk,
+         "Импорт завершён: строк в файле 2, добавлено абонентов 0, изменено абонентов 2, проведено платежей 0."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        QFile f(dir_.filePath(QStringLiteral("import.txt")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.lines);
+        f.close();
+        const ProgramRun r = runProgram(dir_.path(), {QStringLiteral("--login-file"), loginFile_, QStringLiteral("import"),
+                                                      QLatin1String(c.kind), f.fileName()});
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
+        EXPECT_EQ(r.out.trimmed(), QString::fromUtf8(c.summary));
+    }
+}
+
 TEST_F(AdminTest, LoginNeverFromTheCommandLineNorFromAFileOthersCanRead) {
     QProcessEnvironment noLogin = QProcessEnvironment::systemEnvironment();
     noLogin.remove(QStringLiteral("KAVRIN_USER"));

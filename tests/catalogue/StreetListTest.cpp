@@ -82,19 +82,44 @@ TEST_F(StreetListTest, TooLongRenameIsRefusedAsTyped) {
     EXPECT_EQ(scalar("select Name_Street from street where Id = 1").toString(), "Садовая");
 }
 
-TEST_F(StreetListTest, DeleteAfterTheQuestionEvenWhenSubscribersLiveThere) {
+TEST_F(StreetListTest, AStreetSomebodyLivesOnIsNotDeletedAnUnusedOneAfterTheQuestion) {
+    exec("insert into abons (Id, N_Street) values (11, 2)");
     ASSERT_TRUE(editor.locate("Id", 2));
+    EXPECT_FALSE(streets.deleteStreet());
+    EXPECT_EQ(dialogs.messages(), QStringList{"Улицу \"Лесная\" удалить нельзя: на ней живут абоненты (2)."});
+    EXPECT_EQ(scalar("select count(*) from street").toInt(), 2);
+
+    ASSERT_TRUE(editor.locate("Id", 1));
     dialogs.answer(Answer::No);
     EXPECT_FALSE(streets.deleteStreet());
     EXPECT_EQ(scalar("select count(*) from street").toInt(), 2);
+    EXPECT_EQ(dialogs.calls().back().text, "Вы действительно хотите удалить эту улицу из базы данных?");
+    EXPECT_EQ(dialogs.calls().back().caption, "Внимание");
+    EXPECT_EQ(dialogs.calls().back().buttons, Buttons::YesNoDefaultNo);
 
     dialogs.answer(Answer::Yes);
     EXPECT_TRUE(streets.deleteStreet());
-    EXPECT_EQ(scalar("select count(*) from street where Id = 2").toInt(), 0);
-    EXPECT_EQ(scalar("select N_Street from abons where Id = 10").toInt(), 2);
-    EXPECT_EQ(dialogs.calls()[0].text, "Вы действительно хотите удалить эту улицу из базы данных?");
-    EXPECT_EQ(dialogs.calls()[0].caption, "Внимание");
-
+    EXPECT_EQ(scalar("select count(*) from street where Id = 1").toInt(), 0);
+    EXPECT_EQ(editor.recordCount(), 1);
     EXPECT_TRUE(streets.close());
-    EXPECT_EQ(registerStreetName(2), QString());
+    EXPECT_EQ(registerStreetName(1), QString());
+}
+
+TEST_F(StreetListTest, ASubscriberWhoMovesInWhileTheQuestionIsOpenKeepsTheStreet) {
+    QSqlDatabase other = openTestConnection(QStringLiteral("other_desk"));
+    ASSERT_TRUE(editor.locate("Id", 1));
+    // The question is answered after another desk moved a subscriber onto the street.
+    struct MovingIn : ScriptedDialogs {
+        QSqlDatabase db;
+        Answer question(const QString& text, const QString& caption, Buttons buttons, Icon icon) override {
+            exec("update abons set N_Street = 1 where Id = 10", db);
+            return ScriptedDialogs::question(text, caption, buttons, icon);
+        }
+    } movingIn;
+    movingIn.db = other;
+    movingIn.answer(Answer::Yes);
+    EXPECT_FALSE(streets.deleteStreet());
+    EXPECT_EQ(scalar("select count(*) from street where Id = 1").toInt(), 1);
+    EXPECT_EQ(movingIn.messages(), QStringList{"Улицу \"Садовая\" удалить нельзя: на ней живут абоненты (1)."});
+    other.close();
 }

@@ -138,6 +138,22 @@ TEST_F(ChannelEditorTest, SwitchedOffSubscriberIsSavedWithoutATask) {
     EXPECT_TRUE(queuedTasks().empty());
 }
 
+TEST_F(ChannelEditorTest, ASaveOnAStaleScreenKeepsTheChargesSwitchOffAndBalance) {
+    insertSubscriber(3, 1, 15000, {{1, 1}});
+    insertSlot(1, 1, 3);
+    openOn(3);
+    // The charge, on another connection, switches the subscriber off at -50 грн while the editor is open.
+    QSqlDatabase charge = openTestConnection(QStringLiteral("charge"));
+    exec("update abons set `lock` = 0, money = -5000 where Id = 3", charge);
+    charge.close();
+    tick(5, 1);
+    form->Button1Click();
+
+    EXPECT_EQ(word(3, 5), 2);
+    EXPECT_EQ(scalar("select concat(`lock`, '|', money) from abons where Id = 3").toString(), "0|-5000");
+    EXPECT_EQ(queuedTasks(), std::vector<TaskRow>{allOffRecord(1, 3, 1, -5000)});
+}
+
 TEST_F(ChannelEditorTest, AddingTwoPackagesKeepsTheUnionAndEarlierTicks) {
     const int first = insertPackage(QStringLiteral("Первый"), {{1, 0b0001}, {5, 0b01}});
     const int second = insertPackage(QStringLiteral("Второй"), {{1, 0b1000}, {2, 0b1}});

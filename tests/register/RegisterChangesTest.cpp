@@ -4,6 +4,7 @@
 
 #include "data/DataSetModel.h"
 #include "data/FilterProxyModel.h"
+#include "register/RegisterChanges.h"
 
 #include <QScrollBar>
 #include <QTableView>
@@ -87,6 +88,26 @@ TEST_F(RegisterChangesTest, AChangeCommittedAfterALaterReadIsNotMissed) {
 
     editPhone(10, QStringLiteral("2"));
     EXPECT_EQ(registerValue(20, "Name1").toString(), QStringLiteral("Позже"));
+    EXPECT_EQ(fullReads, 0);
+}
+
+TEST_F(RegisterChangesTest, AChangeCommittedTenMinutesAfterItsStatementIsShownWithinTheSweepBound) {
+    for (int id : {10, 20, 30}) insertSubscriber(id, 0, 500);
+    openCounting();
+    // Another program's transaction ran ten minutes: its rows carry stamps far older than any look-back.
+    exec("set timestamp = unix_timestamp() - 600", other);
+    exec("update abons set Name1 = 'Поздно' where Id = 20", other);
+    exec("delete from abons where Id = 30", other);
+    exec("set timestamp = default", other);
+    editPhone(10, QStringLiteral("1"));
+
+    // The first catch-up that begins the bound after the commit sees both (the server's clock moved on; whole
+    // seconds, so one more than the bound).
+    exec(QStringLiteral("set timestamp = unix_timestamp() + %1").arg(RegisterChanges::kSweepSeconds + 1));
+    editPhone(10, QStringLiteral("2"));
+    exec("set timestamp = default");
+    EXPECT_EQ(registerValue(20, "Name1").toString(), QStringLiteral("Поздно"));
+    EXPECT_EQ(registerIds(), (std::set<int>{10, 20}));
     EXPECT_EQ(fullReads, 0);
 }
 
