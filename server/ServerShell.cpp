@@ -42,7 +42,8 @@ void ServerShell::Start() {
         kavrin::showMessage(messages::configOpenError(QString::fromStdString(confPath.string()), conf.error));
         return;  // the dialog stays; Start may be pressed again
     }
-    if (conf.status == ConfigStatus::TooShort) {
+    if (conf.status == ConfigStatus::TooShort || conf.status == ConfigStatus::BadSetting) {
+        if (!conf.error.empty()) log(messages::kConfigReadError + QStringLiteral(" ") + QString::fromStdString(conf.error));
         kavrin::showMessage(messages::kConfigReadError);
         Shutdown();
         return;

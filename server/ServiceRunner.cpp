@@ -14,9 +14,10 @@ bool ServiceRunner::start() {
     const std::filesystem::path confPath = m_Folder / kConfigFileName;
     const ConfigResult conf = readServerConfig(confPath);
     if (conf.status != ConfigStatus::Ok) {
-        log(conf.status == ConfigStatus::TooShort
-                ? QStringLiteral("Ошибка чтения конфигурационного файла! (%1)").arg(QString::fromStdString(confPath.string()))
-                : QStringLiteral("Не удаётся открыть файл %1: %2")
+        log(conf.status == ConfigStatus::CannotOpen
+                ? QStringLiteral("Не удаётся открыть файл %1: %2")
+                      .arg(QString::fromStdString(confPath.string()), QString::fromStdString(conf.error))
+                : QStringLiteral("Ошибка чтения конфигурационного файла! (%1) %2")
                       .arg(QString::fromStdString(confPath.string()), QString::fromStdString(conf.error)));
         return false;
     }
