@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <fstream>
+#include <thread>
 
 using namespace ostrel;
 using namespace ostrel::test;
@@ -154,8 +155,10 @@ TEST_F(OstrelWorkerFile, SenderUnderTheWindowsNameStartsOnceWithOnlyStandardDesc
         const int fd = line.section(QLatin1Char(' '), 0, 0).toInt();
         const QString target = line.section(QLatin1Char(' '), 1);
         SCOPED_TRACE(line.toStdString());
-        if (fd <= 2) EXPECT_EQ(target, QStringLiteral("/dev/null"));
-        else EXPECT_TRUE(target.endsWith(QStringLiteral("Quorlin.exe"))) << "only the shell's own script";
+        if (fd == 0 || fd == 2) EXPECT_EQ(target, QStringLiteral("/dev/null"));
+        // Beyond those only the shell's own: its script, its output file (on 1), its saved copy of /dev/null.
+        else EXPECT_TRUE(target == QStringLiteral("/dev/null") || target.endsWith(QStringLiteral("Quorlin.exe")) ||
+                         target.endsWith(QStringLiteral("fds.txt")));
     }
     EXPECT_EQ(state_.SenderPending, 0);
 }
@@ -299,4 +302,46 @@ TEST_F(OstrelWorkerFile, TheServiceWaitsOutAFileItCannotWrite) {
     EXPECT_EQ(worker->pass(), TaskWorker::Pass::Task);
     EXPECT_EQ(queuedTaskCount(), 0);
     EXPECT_EQ(worker->faultPauseMs(), TaskWorker::kFirstPauseMs);
+}
+
+// Two Ostrels on one database: the queue's lock lets one carry out the tasks while the other waits and says
+// so; every task is carried out once.
+TEST_F(OstrelWorkerFile, TwoServersOnOneQueueCarryOutEachTaskOnce) {
+    constexpr int kTasks = 2000;
+    QString values;
+    for (int i = 1; i <= kTasks; ++i)
+        values += QStringLiteral("%1(%2,%3,1,100)").arg(i > 1 ? QStringLiteral(",") : QString()).arg(1 + i % 100).arg(i);
+    kavrin::test::exec(QStringLiteral("insert into zadaniya (n_mesta,n_Rec,n_zadaniya,count_mest) values ") + values);
+
+    struct Server {
+        QTemporaryDir dir;
+        OdbcConnection odbc;
+        ServerState state;
+        RecordingHost host;
+        std::unique_ptr<TaskWorker> worker;
+        std::thread thread;
+    };
+    Server servers[2];
+    for (Server& s : servers) {
+        connectTestOdbc(s.odbc);
+        s.host.unattended_ = true;
+        s.worker = std::make_unique<TaskWorker>(fileModeConfig(), s.state, s.odbc, s.host, noPorts(),
+                                                s.dir.path().toStdString());
+        ASSERT_TRUE(s.worker->begin());
+    }
+    for (Server& s : servers)
+        s.thread = std::thread([&s] {
+            while (!s.state.StopRequested.load()) s.worker->pass();
+        });
+    EXPECT_TRUE(waitFor([] { return queuedTaskCount() == 0; }, 120000));
+    for (Server& s : servers) {
+        s.state.StopRequested = 1;
+        s.thread.join();
+        s.worker->end();
+    }
+    const auto done = [](const Server& s) { return s.host.logLines().filter(QStringLiteral("выполнено")).size(); };
+    EXPECT_EQ(done(servers[0]) + done(servers[1]), kTasks);
+    EXPECT_TRUE(done(servers[0]) == 0 || done(servers[1]) == 0) << done(servers[0]) << " and " << done(servers[1]);
+    const QString waiting = QStringLiteral("Очередь заданий обслуживает другой Ostrel");
+    EXPECT_EQ(servers[0].host.logLines().filter(waiting).size() + servers[1].host.logLines().filter(waiting).size(), 1);
 }
