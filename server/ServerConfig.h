@@ -26,6 +26,7 @@ struct ServerConfig {
     int SenderTimeoutS = 300;  // sender_timeout_s: the sender is ended after this long
     int OldLogs = 5;           // old_logs: rotated logs kept
     int FirstPauseMs = 1000;   // fault_pause_ms: the first pause after a fault (it doubles up to 30 s)
+    int DbTimeoutS = 20;       // db_timeout_s: connect, read and write limit on the database connection
 
     bool deviceMode() const { return Mode == 1; }
 };

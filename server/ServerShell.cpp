@@ -49,6 +49,7 @@ void ServerShell::Start() {
         return;
     }
     m_Config = conf.config;
+    m_Connection.setTimeoutSeconds(m_Config.DbTimeoutS);
 
     std::string error;
     if (!m_Connection.connect(kDataSourceName, m_Dialog.login().toStdString(), m_Dialog.password().toStdString(),
