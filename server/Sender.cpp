@@ -58,7 +58,8 @@ std::string SenderRun::describe() const {
     return {};
 }
 
-SenderRun RunSender(const std::filesystem::path& folder, int timeoutMs, const std::atomic<int>& stopRequested) {
+SenderRun RunSender(const std::filesystem::path& folder, int timeoutMs, const std::atomic<int>& stopRequested,
+                    const std::function<void()>& waiting) {
     SenderRun run;
     for (const char* name : kSenderPrograms) {
         std::error_code ec;
@@ -138,6 +139,7 @@ SenderRun RunSender(const std::filesystem::path& folder, int timeoutMs, const st
             run.detail = std::to_string(timeoutMs / 1000) + " с";
             return run;
         }
+        if (waiting) waiting();
         std::this_thread::sleep_for(milliseconds(20));
     }
 }

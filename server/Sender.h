@@ -2,6 +2,7 @@
 // The external sender that carries user.bin and prog.bin to the head-end in file mode.
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace ostrel {
@@ -24,6 +25,8 @@ struct SenderRun {
 // Starts the sender in `folder` with "/checkclose" and waits for it to end, at most `timeoutMs`; a sender
 // that takes longer, or a stop request meanwhile, is ended (SIGTERM, then SIGKILL). It inherits nothing but
 // standard input, output and error, all three on /dev/null: no log, no database socket.
-SenderRun RunSender(const std::filesystem::path& folder, int timeoutMs, const std::atomic<int>& stopRequested);
+// `waiting` is called while it runs.
+SenderRun RunSender(const std::filesystem::path& folder, int timeoutMs, const std::atomic<int>& stopRequested,
+                    const std::function<void()>& waiting = {});
 
 }  // namespace ostrel

@@ -1,5 +1,8 @@
 #include "ServiceRunner.h"
 
+#include <chrono>
+#include <systemd/sd-daemon.h>
+
 namespace ostrel {
 
 ServiceRunner::ServiceRunner(std::filesystem::path folder, TaskLinkFactory links, ServiceLogin login,
@@ -26,7 +29,18 @@ bool ServiceRunner::start() {
     log(QStringLiteral("Ostrel запущен как служба в %1, пользователь базы данных %2")
             .arg(QString::fromStdString(m_Folder.string()), QString::fromStdString(m_Login.login)));
     m_Worker.start(conf.config, m_Connection, *this, m_Links, m_Folder);
+    sd_notify(0, "READY=1");
     return true;
+}
+
+void ServiceRunner::alive() {
+    // Only the worker thread calls this; systemd needs a sign of life well within WatchdogSec.
+    using namespace std::chrono;
+    static thread_local steady_clock::time_point last{};
+    const auto now = steady_clock::now();
+    if (now - last < seconds(5)) return;
+    last = now;
+    sd_notify(0, "WATCHDOG=1");
 }
 
 void ServiceRunner::showMessage(const QString& text) { log(QStringLiteral("Ошибка: ") + text); }
@@ -44,6 +58,7 @@ void ServiceRunner::requestShutdown() {
 void ServiceRunner::stop() {
     if (m_Stopping) return;
     m_Stopping = true;
+    sd_notify(0, "STOPPING=1");
     log(QStringLiteral("Остановка: задание, которое выполняется, будет завершено"));
     m_Worker.stop([this] {
         m_Connection.disconnect();

@@ -120,6 +120,7 @@ bool TaskWorker::begin() {
 }
 
 TaskWorker::Pass TaskWorker::pass() {
+    host_.alive();
     if (!ensureDatabase()) return Pass::Failed;
     if (!queueClaimed_ && !claimQueue()) return Pass::Failed;
     if (pendingDelete_) {
@@ -294,7 +295,8 @@ void TaskWorker::whenQueueEmpty() {
 
 void TaskWorker::runSender() {
     if (state_.SenderPending.load() != 1 || std::chrono::steady_clock::now() < senderRetryAt_) return;
-    const SenderRun run = RunSender(folder_, config_.SenderTimeoutS * 1000, state_.StopRequested);
+    const SenderRun run =
+        RunSender(folder_, config_.SenderTimeoutS * 1000, state_.StopRequested, [this] { host_.alive(); });
     if (run.ok()) {
         state_.SenderPending = 0;
         if (!senderTrouble_.empty()) log(QString::fromStdString(run.describe()));
@@ -318,6 +320,7 @@ void TaskWorker::pause(int ms) {
     using namespace std::chrono;
     const auto until = steady_clock::now() + milliseconds(ms);
     while (!state_.StopRequested.load()) {
+        host_.alive();
         auto left = duration_cast<milliseconds>(until - steady_clock::now());
         if (left <= milliseconds(0)) break;
         std::this_thread::sleep_for(std::min(left, milliseconds(50)));
