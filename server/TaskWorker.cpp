@@ -87,6 +87,8 @@ bool TaskWorker::begin() {
     if (pendingDelete_)
         log(QStringLiteral("Задание №%1 выполнено до остановки, но не удалено из очереди: оно будет удалено первым")
                 .arg(*pendingDelete_));
+    // The database first, whatever the port does: a wrong login must show at start, not after the cable.
+    if (databaseLost_) ensureDatabase();
     openLink1();
     link2_ = makeLink_(config_.Port2, config_.Address2);
     for (;;) {

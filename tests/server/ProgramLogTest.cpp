@@ -43,6 +43,27 @@ TEST(ServiceOptions, OnlyAPrivateOptionFileIsRead) {
     EXPECT_EQ(login.login, "ostrel");
     EXPECT_EQ(login.password, "se=cret");
 
+    // A file the service cannot use whole is refused with its line, not half read.
+    const struct {
+        const char* text;
+        const char* error;
+    } refused[] = {
+        {"[client]\nuser=ostrel\n", "line 1: unknown key ([client])"},
+        {"login=ostrel\nuser = ostrel\n", "line 2: unknown key (user = ostrel)"},
+        {"login=ostrel\npassword=\n", "line 2: no value (password=...)"},
+    };
+    for (const auto& c : refused) {
+        std::ofstream(file) << c.text;
+        ServiceLogin other;
+        EXPECT_FALSE(readOptionFile(file, other, error)) << c.text;
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+    std::ofstream(file) << "login = ostrel\npassword= secret\n";
+    ASSERT_TRUE(readOptionFile(file, login, error)) << error;
+    EXPECT_EQ(login.password, "secret");
+    EXPECT_FALSE(readOptionFile(dir.path().toStdString(), login, error));
+    EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+
     std::istringstream in("from stdin\r\nnext line\n");
     EXPECT_EQ(readPasswordLine(in), "from stdin");
 }
