@@ -53,6 +53,7 @@ void ServerShell::Start() {
     }
     m_Config = conf.config;
     m_Connection.setTimeoutSeconds(m_Config.DbTimeoutS);
+    m_Log.setOldLogs(m_Config.OldLogs);
 
     std::string error;
     if (!m_Connection.connect(kDataSourceName, m_Dialog.login().toStdString(), m_Dialog.password().toStdString(),

@@ -24,6 +24,7 @@ bool ServiceRunner::start() {
                       .arg(QString::fromStdString(confPath.string()), QString::fromStdString(conf.error)));
         return false;
     }
+    m_Log.setOldLogs(conf.config.OldLogs);
     m_Connection.setTimeoutSeconds(conf.config.DbTimeoutS);
     m_Connection.setLogin(kDataSourceName, m_Login.login, m_Login.password);
     log(QStringLiteral("Ostrel запущен как служба в %1, пользователь базы данных %2")
