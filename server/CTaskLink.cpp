@@ -4,11 +4,34 @@
 #include "LinkCodec.h"
 #include "TaskPackets.h"
 
+#include <filesystem>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 using ostrel::Delivery;
+
+namespace {
+
+// The stable name when the COM<n> link leads to one (a by-id or by-path link), else the open device's numbers.
+std::string identityOf(int port, int fd) {
+    if (fd < 0) return {};
+    std::error_code ec;
+    const std::filesystem::path name = CComPort::DeviceNameFor(port);
+    if (std::filesystem::is_symlink(name, ec)) {
+        const std::string target = std::filesystem::read_symlink(name, ec).string();
+        if (!ec && target.rfind("/dev/serial/", 0) == 0) return "link " + target;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return {};
+    return "device " + std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev));
+}
+
+}  // namespace
 
 CTaskLink::CTaskLink(int port, unsigned char address) : CDvbComm(port), m_Address(address) {
     Dtr(false);
     setTiming(m_Timing);
+    m_Identity = identityOf(port, m_hPort);
 }
 
 void CTaskLink::setTiming(const ostrel::LinkTiming& timing) {

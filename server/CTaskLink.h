@@ -20,12 +20,14 @@ public:
     void setTiming(const ostrel::LinkTiming& timing) override;
     bool identify() override;
     std::string openError() const override { return OpenError(); }
+    std::string deviceIdentity() const override { return m_Identity; }
 
     unsigned char m_Address;
 
 private:
     ostrel::Delivery readAnswer();
     ostrel::LinkTiming m_Timing;
+    std::string m_Identity;
 };
 
 namespace ostrel {

@@ -38,6 +38,9 @@ public:
     virtual bool identify() { return true; }
     // Why the port did not open: its path and the system's reason.
     virtual std::string openError() const { return {}; }
+    // What device the open port is: the stable link it was opened through (/dev/serial/by-id/...) or the
+    // device's numbers. After a loss the port is used again only when this has not changed.
+    virtual std::string deviceIdentity() const { return {}; }
 };
 
 // Makes the link for a zero-based port index and a device address.

@@ -334,14 +334,33 @@ TaskWorker::Outcome TaskWorker::carryOut(const TaskRow& task, std::string& unfit
 }
 
 void TaskWorker::openLink1() {
+    link1_.reset();
     link1_ = makeLink_(config_.Port1, config_.Address1);
     link1_->setTiming(LinkTiming{config_.AnswerWaitMs, config_.ByteGapMs, config_.QuietMs});
     linkReady_ = false;
+    portRefusal_.clear();
+    if (!link1_->isOpen()) return;
+    // A name given meanwhile to another device (a new pseudo-terminal, ttyUSB0 after a replug, /dev/ttyS<n>
+    // once COM<n> is gone) must never receive the task frames.
+    const std::string identity = link1_->deviceIdentity();
+    if (deviceIdentity_.empty()) {
+        deviceIdentity_ = identity;
+    } else if (identity != deviceIdentity_) {
+        portRefusal_ = QStringLiteral("%1 теперь ведёт на другое устройство (%2, было %3); порт не используется, "
+                                      "пока на нём не будет прежнее устройство")
+                           .arg(QString::fromStdString(portName(config_.Port1)), QString::fromStdString(identity),
+                                QString::fromStdString(deviceIdentity_));
+        link1_ = makeLink_(-1, config_.Address1);
+    }
 }
 
 bool TaskWorker::deviceReady(QString& trouble) {
     if (linkReady_) return true;
     const QString port = QString::fromStdString(portName(config_.Port1));
+    if (!portRefusal_.isEmpty()) {
+        trouble = portRefusal_;
+        return false;
+    }
     if (!link1_->isOpen()) {
         trouble = messages::kPortOpenError + QStringLiteral(" ") + port;
         const std::string why = link1_->openError();

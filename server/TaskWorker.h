@@ -105,6 +105,8 @@ private:
     bool queueClaimed_ = false;                  // this connection holds the queue's lock
     bool waitingForQueue_ = false;               // another Ostrel holds it (logged once)
     bool linkReady_ = false;                     // the device answered who it is since the port was opened
+    std::string deviceIdentity_;                 // the device the port was first opened on
+    QString portRefusal_;                        // why a reopened port is not used
     std::int32_t refusedTask_ = 0;               // the task the device last answered 0 to, and how often
     int refusals_ = 0;
     std::chrono::steady_clock::time_point senderRetryAt_{};

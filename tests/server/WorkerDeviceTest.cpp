@@ -381,3 +381,25 @@ TEST_F(OstrelWorkerDevice, APendingDeleteSurvivesAStop) {
     EXPECT_EQ(sim_->received()[0].payload[5], 2) << "only task 2, slot 2";
     EXPECT_FALSE(std::filesystem::exists(folder() / kPendingDeleteFileName));
 }
+
+// After the line is lost, COM1 leading to another device (the simulator back on a new pseudo-terminal, as
+// ttyUSB0 handed to another adapter) is not used; the task stays queued and the log says why.
+TEST_F(OstrelWorkerDevice, AfterALossAnotherDeviceUnderTheSameNameGetsNothing) {
+    host_.unattended_ = true;
+    queueTask({.nMesta = 1, .nRec = 4, .type = 1, .countMest = 1});
+    TaskWorker& worker = startWorker(quickLine(deviceConfig()));
+    // Another device on a new pseudo-terminal, started while the first still holds its own, so that the two
+    // never share a number; then the first goes and COM1 is pointed at the other.
+    std::filesystem::create_directory(folder() / "other");
+    headend::Simulator::Options options;
+    options.directory = folder() / "other";
+    options.devices = {headend::DeviceConfig{.address = kDeviceAddress}};
+    headend::Simulator other(options);
+    ASSERT_TRUE(other.start());
+    sim_->stop();
+    std::filesystem::create_symlink(other.terminalPath(), folder() / "COM1");
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(worker.pass(), TaskWorker::Pass::Failed);
+    EXPECT_TRUE(other.received().empty());
+    EXPECT_EQ(queuedTaskCount(), 1);
+    EXPECT_GE(host_.logLines().filter(QStringLiteral("теперь ведёт на другое устройство")).size(), 1);
+}
