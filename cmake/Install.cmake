@@ -117,6 +117,8 @@ kavrin_install_package_docs(kavrin kavrin)
 if(TARGET Ostrel)
   install(TARGETS Ostrel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ostrel)
   kavrin_install_package_docs(ostrel ostrel)
+  # The unit's Documentation= names it.
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/ostrel COMPONENT ostrel)
 endif()
 
 # --- systemd units: each goes with the program it starts -------------------------------------------------

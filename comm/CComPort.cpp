@@ -2,7 +2,9 @@
 
 #include "CMyTimer.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -73,10 +75,20 @@ CComPort::CComPort(int port, unsigned long baudRate) : m_BaudRate(baudRate) {
     m_TxCrc = 0;
     m_RxCrc = 0;
     if (port < 0) return;
-    const int fd = ::open(DeviceNameFor(port).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return;
-    if (!::isatty(fd) || ::ioctl(fd, TIOCEXCL) != 0) {
-        // Not a terminal, or another program holds it exclusively.
+    const std::string path = DeviceNameFor(port);
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        m_OpenError = path + ": " + std::strerror(errno);
+        return;
+    }
+    if (!::isatty(fd)) {
+        m_OpenError = path + ": " + std::strerror(ENOTTY);
+        ::close(fd);
+        return;
+    }
+    // Exclusive use: a second program (a second Ostrel) on the same port is refused.
+    if (::ioctl(fd, TIOCEXCL) != 0) {
+        m_OpenError = path + ": " + std::strerror(errno);
         ::close(fd);
         return;
     }
@@ -201,7 +213,7 @@ bool CComPort::ReadBuf(unsigned char* buf, int count) {
         if (n == 0 && hungUp(m_hPort)) return lose();
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && isLineError(errno)) return lose();
-        if (!WaitReadable(kByteTimeoutMs)) return false;
+        if (!WaitReadable(m_ByteTimeoutMs)) return false;
     }
     return true;
 }
@@ -215,4 +227,22 @@ int CComPort::ReadWord() {
     unsigned char bytes[2] = {0, 0};
     if (!ReadBuf(bytes, 2)) return -1;
     return bytes[0] | (bytes[1] << 8);
+}
+
+int CComPort::DrainUntilQuiet(int quietMs, int limitMs) {
+    int dropped = 0;
+    if (m_hPort < 0) return 0;
+    const CMyTimer limit(limitMs);
+    while (!m_LineLost && !limit.Elapse()) {
+        if (!WaitReadable(std::min(quietMs, std::max(limit.Remaining(), 0)))) break;
+        unsigned char buf[256];
+        const ssize_t n = ::read(m_hPort, buf, sizeof buf);
+        if (n > 0) {
+            dropped += static_cast<int>(n);
+        } else if (n == 0 ? hungUp(m_hPort) : (errno != EINTR && isLineError(errno))) {
+            lose();
+            break;
+        }
+    }
+    return dropped;
 }

@@ -17,6 +17,8 @@ public:
     CComPort& operator=(const CComPort&) = delete;
 
     bool PortOk() const;
+    // Why the port did not open: the path tried and the system's reason; empty when it opened.
+    const std::string& OpenError() const { return m_OpenError; }
 
     void Rts(bool on);
     void Dtr(bool on);
@@ -28,7 +30,7 @@ public:
     void WriteWord(int value);
     bool WriteBuf(const unsigned char* buf, int count);
 
-    // Each byte that does not arrive within about 20 ms ends a read: -1 or false. A line that hung up or
+    // Each byte that does not arrive within the byte time-out (20 ms unless set) ends a read: -1 or false. A line that hung up or
     // failed (end of file, hang-up, I/O error) fails every read and write at once from then on.
     int ReadByte();
     int ReadWord();
@@ -48,6 +50,15 @@ public:
     static void SetSystemDeviceFolder(const std::string& folder);
 
     static constexpr int kByteTimeoutMs = 20;
+    // The longest gap allowed between two bytes of one reply. USB adapters deliver in bursts and need more
+    // than the default.
+    void SetByteTimeoutMs(int ms) { m_ByteTimeoutMs = ms > 0 ? ms : kByteTimeoutMs; }
+    int ByteTimeoutMs() const { return m_ByteTimeoutMs; }
+
+    // Reads and throws away whatever comes until the line has been quiet for quietMs (or limitMs passed):
+    // a reply that comes after its caller gave up must never be read as the reply to a later request.
+    // Returns how many bytes were thrown away.
+    int DrainUntilQuiet(int quietMs, int limitMs);
 
 protected:
     void Flush();
@@ -68,4 +79,6 @@ private:
     void setModemLine(int line, bool on);
     unsigned long m_BaudRate = 0;
     bool m_LineLost = false;
+    int m_ByteTimeoutMs = kByteTimeoutMs;
+    std::string m_OpenError;
 };

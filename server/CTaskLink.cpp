@@ -1,21 +1,88 @@
 #include "CTaskLink.h"
 
+#include "CMyTimer.h"
+#include "LinkCodec.h"
 #include "TaskPackets.h"
+
+#include <filesystem>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+using ostrel::Delivery;
+
+namespace {
+
+// The stable name when the COM<n> link leads to one (a by-id or by-path link), else the open device's numbers.
+std::string identityOf(int port, int fd) {
+    if (fd < 0) return {};
+    std::error_code ec;
+    const std::filesystem::path name = CComPort::DeviceNameFor(port);
+    if (std::filesystem::is_symlink(name, ec)) {
+        const std::string target = std::filesystem::read_symlink(name, ec).string();
+        if (!ec && target.rfind("/dev/serial/", 0) == 0) return "link " + target;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return {};
+    return "device " + std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev));
+}
+
+}  // namespace
 
 CTaskLink::CTaskLink(int port, unsigned char address) : CDvbComm(port), m_Address(address) {
     Dtr(false);
+    setTiming(m_Timing);
+    m_Identity = identityOf(port, m_hPort);
 }
 
-bool CTaskLink::SendTask(void* packet, unsigned int length) {
-    if (!WritePack(m_Address, ostrel::kTaskCommand, packet, length)) return false;
+void CTaskLink::setTiming(const ostrel::LinkTiming& timing) {
+    m_Timing = timing;
+    SetByteTimeoutMs(timing.byteGapMs);
+}
+
+Delivery CTaskLink::readAnswer() {
+    struct PortSource {
+        CTaskLink& link;
+        int readByte() { return link.ReadByte(); }
+        void idle() {}
+    } source {*this};
+    StartRxCrc();
+    const CMyTimer wait(m_Timing.answerWaitMs);
     unsigned char answer = 0;
-    unsigned int received = 0;
-    if (!ReadPack(&answer, 1, received, kAnswerTimeoutMs)) return false;
-    return received == 1 && answer == kAccepted;
+    unsigned int length = 0;
+    const mirlak::ReadOutcome outcome =
+        mirlak::readReply(source, [&] { return LineLost() || wait.Elapse(); }, &answer, 1, m_Relay.size(), length);
+    if (LineLost()) return Delivery::LineLost;
+    switch (outcome) {
+    case mirlak::ReadOutcome::Ok:
+        if (length == 1 && answer == kAccepted) return Delivery::Accepted;
+        if (length == 1 && answer == kRefused) return Delivery::Refused;
+        return Delivery::Garbage;
+    case mirlak::ReadOutcome::NoReply: return Delivery::Silent;
+    case mirlak::ReadOutcome::BadCheck: return Delivery::BadCheck;
+    default: return Delivery::Garbage;
+    }
 }
 
-bool CTaskLink::deliver(const std::uint8_t* packet, std::size_t length) {
-    return SendTask(const_cast<std::uint8_t*>(packet), static_cast<unsigned int>(length));
+Delivery CTaskLink::SendTask(const void* packet, unsigned int length) {
+    if (!WritePack(m_Address, ostrel::kTaskCommand, packet, length))
+        return LineLost() ? Delivery::LineLost : Delivery::NotSent;
+    const Delivery result = readAnswer();
+    // An answer that came late, or the rest of a broken one, is still on its way: it belongs to this frame
+    // and must be gone before the next one is sent.
+    if (result != Delivery::Accepted && result != Delivery::Refused && result != Delivery::LineLost)
+        DrainUntilQuiet(m_Timing.quietMs, m_Timing.quietMs + 10 * m_Timing.answerWaitMs);
+    return result;
+}
+
+Delivery CTaskLink::deliver(const std::uint8_t* packet, std::size_t length) {
+    return SendTask(packet, static_cast<unsigned int>(length));
+}
+
+bool CTaskLink::identify() {
+    RP_GETINFO info {};
+    const bool answered = GetInfo(m_Address, &info);
+    if (!answered) DrainUntilQuiet(m_Timing.quietMs, m_Timing.quietMs + 10 * m_Timing.answerWaitMs);
+    return answered;
 }
 
 namespace ostrel {

@@ -30,6 +30,20 @@ bool OdbcConnection::reconnect(std::string* error) {
     return connect(dataSource, login, password, error);
 }
 
+namespace {
+
+// A connection string value in braces, so that ";" or "=" in a password cannot add attributes.
+std::string braced(const std::string& value) {
+    std::string out = "{";
+    for (char c : value) {
+        out += c;
+        if (c == '}') out += '}';
+    }
+    return out + "}";
+}
+
+}  // namespace
+
 bool OdbcConnection::connect(const std::string& dataSource, const std::string& login,
                              const std::string& password, std::string* error) {
     disconnect();
@@ -60,9 +74,15 @@ bool OdbcConnection::connect(const std::string& dataSource, const std::string& l
     // An unreachable server must not hold the worker for minutes: give up and try again later.
     SQLSetConnectAttr(hDbc_, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(10), SQL_IS_UINTEGER);
     SQLSetConnectAttr(hDbc_, SQL_ATTR_CONNECTION_TIMEOUT, reinterpret_cast<SQLPOINTER>(60), SQL_IS_UINTEGER);
-    SQLRETURN r = SQLConnect(hDbc_, (SQLCHAR*)dataSource.c_str(), static_cast<SQLSMALLINT>(dataSource.size()),
-                             (SQLCHAR*)login.c_str(), static_cast<SQLSMALLINT>(login.size()),
-                             (SQLCHAR*)password.c_str(), static_cast<SQLSMALLINT>(password.size()));
+    // The driver takes its own time-outs only from the connection string (it ignores the attributes above
+    // for reads and writes).
+    const std::string t = std::to_string(timeoutSeconds_);
+    const std::string in = "DSN=" + braced(dataSource) + ";UID=" + braced(login) + ";PWD=" + braced(password) +
+                           ";CONN_TIMEOUT=" + t + ";READ_TIMEOUT=" + t + ";WRITE_TIMEOUT=" + t + ";";
+    SQLCHAR out[1024];
+    SQLSMALLINT outLength = 0;
+    SQLRETURN r = SQLDriverConnect(hDbc_, nullptr, (SQLCHAR*)in.c_str(), SQL_NTS, out, sizeof out, &outLength,
+                                   SQL_DRIVER_NOPROMPT);
     if (!odbcOk(r)) return fail(SQL_HANDLE_DBC, hDbc_, "connect failed");
     connected_ = true;
     return true;

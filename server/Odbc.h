@@ -33,6 +33,9 @@ public:
     bool reconnect(std::string* error = nullptr);
 
     bool connected() const { return connected_; }
+    // The longest a connect, or one read or write on the connection, may take: a frozen database host is
+    // then noticed as a lost connection instead of holding the worker for ever.
+    void setTimeoutSeconds(int seconds) { timeoutSeconds_ = seconds; }
     SQLHDBC handle() const { return hDbc_; }
 
 private:
@@ -40,6 +43,7 @@ private:
     SQLHDBC hDbc_ = SQL_NULL_HDBC;
     bool connected_ = false;
     std::string dataSource_, login_, password_;
+    int timeoutSeconds_ = 20;
 };
 
 // A statement handle, freed when the object goes.

@@ -6,6 +6,25 @@
 
 namespace ostrel {
 
+namespace {
+std::filesystem::path numbered(const std::filesystem::path& file, int n) {
+    std::filesystem::path p = file;
+    p += "." + std::to_string(n);
+    return p;
+}
+}  // namespace
+
+bool rotateLog(const std::filesystem::path& file, int oldLogs) {
+    std::error_code ec;
+    if (oldLogs < 1) oldLogs = 1;
+    std::filesystem::remove(numbered(file, oldLogs), ec);
+    for (int n = oldLogs - 1; n >= 1; --n) std::filesystem::rename(numbered(file, n), numbered(file, n + 1), ec);
+    std::filesystem::rename(file, numbered(file, 1), ec);
+    if (!ec) return true;
+    std::ofstream(file, std::ios::trunc | std::ios::binary);
+    return false;
+}
+
 ProgramLog::ProgramLog(std::filesystem::path file, std::uintmax_t cap, bool alsoStderr)
     : file_(std::move(file)), cap_(cap), alsoStderr_(alsoStderr) {}
 
@@ -16,9 +35,7 @@ void ProgramLog::rotateIfFull(std::uintmax_t adding) {
     size_ = std::filesystem::file_size(file_, ec);
     if (ec) size_ = 0;
     if (size_ > 0 && size_ + adding > cap_) {
-        std::filesystem::path older = file_;
-        older += ".1";
-        std::filesystem::rename(file_, older, ec);
+        rotateLog(file_, oldLogs_);
         size_ = 0;
     }
     out_.open(file_, std::ios::app | std::ios::binary);

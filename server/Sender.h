@@ -1,14 +1,32 @@
 #pragma once
 // The external sender that carries user.bin and prog.bin to the head-end in file mode.
+#include <atomic>
 #include <filesystem>
+#include <functional>
+#include <string>
 
 namespace ostrel {
 
-inline constexpr const char* kSenderProgram = "Quorlin";
+// Looked for in this order in the working folder; the old installations keep the Windows name.
+inline constexpr const char* kSenderPrograms[] = {"Quorlin", "Quorlin.exe"};
 inline constexpr const char* kSenderArgument = "/checkclose";
 
-// When the sender exists in the folder, starts it there with "/checkclose" and waits for it to end, however
-// long it takes. Returns true when it was started. Nothing is inherited: no console, no open files.
-bool RunSender(const std::filesystem::path& folder);
+struct SenderRun {
+    enum class Status { Done, NotFound, NotExecutable, StartFailed, Failed, TimedOut, Stopped };
+    Status status = Status::NotFound;
+    std::string program;  // the file that was started (or looked for)
+    std::string detail;   // the exit code, the signal or the system's reason
+
+    bool ok() const { return status == Status::Done; }
+    // One line for the log, in the operator's language.
+    std::string describe() const;
+};
+
+// Starts the sender in `folder` with "/checkclose" and waits for it to end, at most `timeoutMs`; a sender
+// that takes longer, or a stop request meanwhile, is ended (SIGTERM, then SIGKILL). It inherits nothing but
+// standard input, output and error, all three on /dev/null: no log, no database socket.
+// `waiting` is called while it runs.
+SenderRun RunSender(const std::filesystem::path& folder, int timeoutMs, const std::atomic<int>& stopRequested,
+                    const std::function<void()>& waiting = {});
 
 }  // namespace ostrel

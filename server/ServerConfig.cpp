@@ -20,6 +20,38 @@ bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+std::string trimmed(std::string_view s) {
+    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+    return std::string(s);
+}
+
+// One settings line; false for an unknown name or a value that is not a positive whole number.
+bool applySetting(ServerConfig& c, std::string_view line) {
+    const std::size_t eq = line.find('=');
+    if (eq == std::string_view::npos) return true;
+    const std::string name = trimmed(line.substr(0, eq)), value = trimmed(line.substr(eq + 1));
+    const struct {
+        const char* name;
+        int ServerConfig::*field;
+    } settings[] = {
+        {"answer_wait_ms", &ServerConfig::AnswerWaitMs}, {"byte_gap_ms", &ServerConfig::ByteGapMs},
+        {"quiet_ms", &ServerConfig::QuietMs},            {"max_slots", &ServerConfig::MaxSlots},
+        {"refusal_limit", &ServerConfig::RefusalLimit},  {"sender_timeout_s", &ServerConfig::SenderTimeoutS},
+        {"old_logs", &ServerConfig::OldLogs},            {"fault_pause_ms", &ServerConfig::FirstPauseMs},
+        {"db_timeout_s", &ServerConfig::DbTimeoutS},
+    };
+    if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos || value.size() > 9) return false;
+    for (const auto& s : settings)
+        if (name == s.name) {
+            const int v = std::stoi(value);
+            if (v <= 0) return false;
+            c.*s.field = v;
+            return true;
+        }
+    return false;
+}
+
 }  // namespace
 
 int atoiValue(std::string_view line) {
@@ -54,6 +86,16 @@ ConfigResult parseServerConfig(std::istream& in) {
     c.Mode = static_cast<std::uint8_t>(atoiValue(lines[4]));
     c.PollMs = clampToInt(static_cast<long long>(atoiValue(lines[5])) * 1000);
     result.status = ConfigStatus::Ok;
+    int lineNo = 6;
+    while (std::getline(in, line)) {
+        ++lineNo;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!applySetting(c, line)) {
+            result.status = ConfigStatus::BadSetting;
+            result.error = "line " + std::to_string(lineNo) + ": " + line;
+            return result;
+        }
+    }
     return result;
 }
 

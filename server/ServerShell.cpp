@@ -1,5 +1,8 @@
 #include "ServerShell.h"
 
+#include <QApplication>
+#include <QDialog>
+
 #include "CServerDlg.h"
 #include "Icons.h"
 #include "TaskWorker.h"
@@ -42,12 +45,15 @@ void ServerShell::Start() {
         kavrin::showMessage(messages::configOpenError(QString::fromStdString(confPath.string()), conf.error));
         return;  // the dialog stays; Start may be pressed again
     }
-    if (conf.status == ConfigStatus::TooShort) {
+    if (conf.status == ConfigStatus::TooShort || conf.status == ConfigStatus::BadSetting) {
+        if (!conf.error.empty()) log(messages::kConfigReadError + QStringLiteral(" ") + QString::fromStdString(conf.error));
         kavrin::showMessage(messages::kConfigReadError);
         Shutdown();
         return;
     }
     m_Config = conf.config;
+    m_Connection.setTimeoutSeconds(m_Config.DbTimeoutS);
+    m_Log.setOldLogs(m_Config.OldLogs);
 
     std::string error;
     if (!m_Connection.connect(kDataSourceName, m_Dialog.login().toStdString(), m_Dialog.password().toStdString(),
@@ -92,6 +98,14 @@ void ServerShell::AnimateTray() {
 void ServerShell::Shutdown() {
     if (m_ShuttingDown) return;
     m_ShuttingDown = true;
+    // A message the worker is waiting on would hold the stop until someone pressed OK: a stop (SIGTERM, the
+    // session ending) closes it. The worker then leaves its loop with its task still queued.
+    for (int guard = 0; guard < 8; ++guard) {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box || box == &m_Dialog) break;
+        if (auto* dialog = qobject_cast<QDialog*>(box)) dialog->reject();
+        else box->close();
+    }
     m_Worker.stop([this] { finishShutdown(); });
 }
 
@@ -105,10 +119,13 @@ void ServerShell::finishShutdown() {
 }
 
 void ServerShell::showMessage(const QString& text) {
-    if (QThread::currentThread() == thread())
-        kavrin::showMessage(text);
-    else
-        QMetaObject::invokeMethod(this, [text] { kavrin::showMessage(text); }, Qt::BlockingQueuedConnection);
+    if (QThread::currentThread() == thread()) {
+        if (!m_ShuttingDown) kavrin::showMessage(text);
+    } else {
+        // Once the program is stopping, nobody is asked any more: the worker must not wait on a box.
+        QMetaObject::invokeMethod(this, [this, text] { if (!m_ShuttingDown) kavrin::showMessage(text); },
+                                  Qt::BlockingQueuedConnection);
+    }
 }
 
 void ServerShell::statusChanged(const WorkerStatus& status) {

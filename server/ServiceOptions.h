@@ -12,8 +12,9 @@ struct ServiceLogin {
     std::string password;
 };
 
-// Lines "login=NAME" and "password=SECRET" (others, blank lines and lines starting with # are ignored).
-// The file must be readable by its owner only (mode 0600 or stricter); otherwise false with the reason.
+// Lines "login=NAME" and "password=SECRET" (blanks around the key and before the value are allowed; blank
+// lines and lines starting with # are skipped). Any other line, or a key without a value, is refused with
+// the line named. The file must be a regular file readable by its owner only (mode 0600 or stricter).
 bool readOptionFile(const std::filesystem::path& file, ServiceLogin& login, std::string& error);
 
 // The first line of `in`, without a trailing carriage return.

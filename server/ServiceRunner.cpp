@@ -1,5 +1,8 @@
 #include "ServiceRunner.h"
 
+#include <chrono>
+#include <systemd/sd-daemon.h>
+
 namespace ostrel {
 
 ServiceRunner::ServiceRunner(std::filesystem::path folder, TaskLinkFactory links, ServiceLogin login,
@@ -14,17 +17,31 @@ bool ServiceRunner::start() {
     const std::filesystem::path confPath = m_Folder / kConfigFileName;
     const ConfigResult conf = readServerConfig(confPath);
     if (conf.status != ConfigStatus::Ok) {
-        log(conf.status == ConfigStatus::TooShort
-                ? QStringLiteral("Ошибка чтения конфигурационного файла! (%1)").arg(QString::fromStdString(confPath.string()))
-                : QStringLiteral("Не удаётся открыть файл %1: %2")
+        log(conf.status == ConfigStatus::CannotOpen
+                ? QStringLiteral("Не удаётся открыть файл %1: %2")
+                      .arg(QString::fromStdString(confPath.string()), QString::fromStdString(conf.error))
+                : QStringLiteral("Ошибка чтения конфигурационного файла! (%1) %2")
                       .arg(QString::fromStdString(confPath.string()), QString::fromStdString(conf.error)));
         return false;
     }
+    m_Log.setOldLogs(conf.config.OldLogs);
+    m_Connection.setTimeoutSeconds(conf.config.DbTimeoutS);
     m_Connection.setLogin(kDataSourceName, m_Login.login, m_Login.password);
     log(QStringLiteral("Ostrel запущен как служба в %1, пользователь базы данных %2")
             .arg(QString::fromStdString(m_Folder.string()), QString::fromStdString(m_Login.login)));
     m_Worker.start(conf.config, m_Connection, *this, m_Links, m_Folder);
+    sd_notify(0, "READY=1");
     return true;
+}
+
+void ServiceRunner::alive() {
+    // Only the worker thread calls this; systemd needs a sign of life well within WatchdogSec.
+    using namespace std::chrono;
+    static thread_local steady_clock::time_point last{};
+    const auto now = steady_clock::now();
+    if (now - last < seconds(5)) return;
+    last = now;
+    sd_notify(0, "WATCHDOG=1");
 }
 
 void ServiceRunner::showMessage(const QString& text) { log(QStringLiteral("Ошибка: ") + text); }
@@ -42,6 +59,7 @@ void ServiceRunner::requestShutdown() {
 void ServiceRunner::stop() {
     if (m_Stopping) return;
     m_Stopping = true;
+    sd_notify(0, "STOPPING=1");
     log(QStringLiteral("Остановка: задание, которое выполняется, будет завершено"));
     m_Worker.stop([this] {
         m_Connection.disconnect();

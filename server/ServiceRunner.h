@@ -33,6 +33,7 @@ public:
     void requestShutdown() override;
     void log(const QString& line) override { m_Log.write(line); }
     bool unattended() const override { return true; }
+    void alive() override;
 
 public slots:
     void stop();

@@ -4,15 +4,43 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace ostrel {
+
+// How one attempt to hand a task to the device ended. Each has its own line in the log: the operator
+// looking for the cause of a stuck queue must see whether the line, the device or the task is at fault.
+enum class Delivery {
+    Accepted,  // the device answered 1 to this frame
+    Refused,   // the device answered 0: its verdict on this task
+    Silent,    // no answer within the answer wait
+    BadCheck,  // an answer whose check byte is wrong
+    Garbage,   // bytes that are no answer (wrong length, cut short, an unknown value)
+    LineLost,  // the line hung up or the adapter went away
+    NotSent,   // the port did not take the frame
+};
+
+// The line's time limits, from the settings.
+struct LinkTiming {
+    int answerWaitMs = 2000;  // for the first byte of the answer
+    int byteGapMs = 100;      // between two bytes of one answer
+    int quietMs = 1000;       // after a failed attempt: the line must be quiet this long before the next frame
+};
 
 class TaskLink {
 public:
     virtual ~TaskLink() = default;
     virtual bool isOpen() const = 0;
-    // True when the device accepted the packet (the link makes one attempt; the worker retries).
-    virtual bool deliver(const std::uint8_t* packet, std::size_t length) = 0;
+    // One attempt (the worker retries). Only an answer to this very frame counts.
+    virtual Delivery deliver(const std::uint8_t* packet, std::size_t length) = 0;
+    virtual void setTiming(const LinkTiming&) {}
+    // Asks the device who it is; true when the configured address answered.
+    virtual bool identify() { return true; }
+    // Why the port did not open: its path and the system's reason.
+    virtual std::string openError() const { return {}; }
+    // What device the open port is: the stable link it was opened through (/dev/serial/by-id/...) or the
+    // device's numbers. After a loss the port is used again only when this has not changed.
+    virtual std::string deviceIdentity() const { return {}; }
 };
 
 // Makes the link for a zero-based port index and a device address.

@@ -2,6 +2,7 @@
 
 #include "RejectedTasks.h"
 #include "Sender.h"
+#include "TaskChecks.h"
 #include "TaskPackets.h"
 
 #include <algorithm>
@@ -32,13 +33,30 @@ QString describeTask(const TaskRow& t) {
     return QStringLiteral("№%1 (тип %2, место %3, запись %4)").arg(t.id).arg(t.type).arg(t.nMesta).arg(t.nRec);
 }
 
+QString deliveryText(Delivery d, int answerWaitMs) {
+    switch (d) {
+    case Delivery::Accepted: return QStringLiteral("принято");
+    case Delivery::Refused: return QStringLiteral("устройство отказало (ответ 0)");
+    case Delivery::Silent: return QStringLiteral("устройство не ответило за %1 мс").arg(answerWaitMs);
+    case Delivery::BadCheck: return QStringLiteral("ответ с неверной контрольной суммой");
+    case Delivery::Garbage: return QStringLiteral("на линии не ответ, а посторонние байты");
+    case Delivery::LineLost: return QStringLiteral("линия потеряна (порт закрыт или адаптер отключён)");
+    case Delivery::NotSent: return QStringLiteral("порт не принял кадр");
+    }
+    return {};
+}
+
+// Pauses for a sender that failed: it is tried again after this long, with its files kept.
+constexpr auto kSenderRetry = std::chrono::seconds(60);
+
 }  // namespace
 
 TaskWorker::TaskWorker(const ServerConfig& config, ServerState& state, OdbcConnection& connection, WorkerHost& host,
                        TaskLinkFactory links, std::filesystem::path folder)
     : config_(config), state_(state), connection_(connection), host_(host), makeLink_(std::move(links)),
       folder_(std::move(folder)), queue_(connection), userBin_(folder_ / kUserFileName),
-      databaseLost_(!connection.connected()), everConnected_(connection.connected()) {
+      databaseLost_(!connection.connected()), everConnected_(connection.connected()), pendingFile_(folder_),
+      faultPauseMs_(config.FirstPauseMs) {
     status_.target = targetText();
     status_.databaseUp = connection.connected();
 }
@@ -65,13 +83,24 @@ int TaskWorker::run() {
 
 bool TaskWorker::begin() {
     log(QStringLiteral("Запуск: %1, пауза при пустой очереди %2 мс").arg(targetText()).arg(config_.PollMs));
-    link1_ = makeLink_(config_.Port1, config_.Address1);
+    pendingDelete_ = pendingFile_.load();
+    if (pendingDelete_)
+        log(QStringLiteral("Задание №%1 выполнено до остановки, но не удалено из очереди: оно будет удалено первым")
+                .arg(*pendingDelete_));
+    // The database first, whatever the port does: a wrong login must show at start, not after the cable.
+    if (databaseLost_) ensureDatabase();
+    openLink1();
     link2_ = makeLink_(config_.Port2, config_.Address2);
     for (;;) {
         QString trouble;
         if (config_.deviceMode()) {
-            if (link1_->isOpen()) break;
-            trouble = messages::kPortOpenError + QStringLiteral(" ") + QString::fromStdString(portName(config_.Port1));
+            const bool opened = link1_->isOpen();
+            if (deviceReady(trouble)) break;
+            if (!host_.unattended()) {
+                if (!opened) log(trouble);
+                fatal(opened ? trouble : messages::kPortOpenError);
+                return false;
+            }
         } else {
             if (userBin_.open(/*create=*/true)) break;
             trouble = messages::fileOpenError(kUserFileName, userBin_.error());
@@ -84,7 +113,7 @@ bool TaskWorker::begin() {
         status_.lastError = trouble;
         waitOutFault();
         if (state_.StopRequested.load()) return false;
-        if (config_.deviceMode()) link1_ = makeLink_(config_.Port1, config_.Address1);
+        if (config_.deviceMode() && !link1_->isOpen()) openLink1();
     }
     faultCleared();
     state_.WorkerRunning = 1;
@@ -93,7 +122,9 @@ bool TaskWorker::begin() {
 }
 
 TaskWorker::Pass TaskWorker::pass() {
+    host_.alive();
     if (!ensureDatabase()) return Pass::Failed;
+    if (!queueClaimed_ && !claimQueue()) return Pass::Failed;
     if (pendingDelete_) {
         if (!queue_.remove(*pendingDelete_)) {
             databaseLost(queue_.lastError());
@@ -101,6 +132,7 @@ TaskWorker::Pass TaskWorker::pass() {
         }
         log(QStringLiteral("Задание №%1 удалено из очереди после восстановления связи").arg(*pendingDelete_));
         pendingDelete_.reset();
+        pendingFile_.clear();
     }
     TaskRow task;
     switch (queue_.takeFirst(task)) {
@@ -115,8 +147,7 @@ TaskWorker::Pass TaskWorker::pass() {
     case FetchResult::Task:
         break;
     }
-    std::string unfit;
-    if (!task.outOfRange.empty()) unfit = "значения не помещаются в пакет: " + task.outOfRange;
+    std::string unfit = findUnfit(task, config_.MaxSlots);
     switch (unfit.empty() ? carryOut(task, unfit) : Outcome::SetAside) {
     case Outcome::Fatal: return Pass::Fatal;
     case Outcome::Retry: return Pass::Failed;
@@ -138,6 +169,11 @@ bool TaskWorker::finish(const TaskRow& task) {
     // Deleted as soon as the database is back, so that the task is not carried out a second time.
     pendingDelete_ = task.id;
     log(QStringLiteral("Задание №%1 выполнено, но не удалено из очереди").arg(task.id));
+    std::string error;
+    if (!pendingFile_.save(task.id, error))
+        log(QStringLiteral("Не удалось записать %1: %2; задание может быть выполнено повторно, если Ostrel "
+                           "остановят до восстановления связи")
+                .arg(QString::fromLatin1(kPendingDeleteFileName), QString::fromLocal8Bit(error)));
     databaseLost(queue_.lastError());
     return false;
 }
@@ -163,9 +199,32 @@ TaskWorker::Pass TaskWorker::setAside(const TaskRow& task, const std::string& re
     return Pass::SetAside;
 }
 
+bool TaskWorker::claimQueue() {
+    switch (queue_.claim()) {
+    case ClaimResult::Claimed:
+        queueClaimed_ = true;
+        if (waitingForQueue_) log(QStringLiteral("Очередь заданий освободилась: Ostrel продолжает работу"));
+        waitingForQueue_ = false;
+        faultCleared();
+        return true;
+    case ClaimResult::HeldElsewhere: {
+        const QString what = QStringLiteral("Очередь заданий обслуживает другой Ostrel на этой базе данных; ожидание");
+        if (!waitingForQueue_) log(what);
+        waitingForQueue_ = true;
+        status_.lastError = what;
+        waitOutFault();
+        return false;
+    }
+    case ClaimResult::Failed: break;
+    }
+    databaseLost(queue_.lastError());
+    return false;
+}
+
 bool TaskWorker::ensureDatabase() {
     if (!databaseLost_) return true;
     queue_.close();
+    queueClaimed_ = false;
     std::string error;
     if (connection_.reconnect(&error)) {
         databaseLost_ = false;
@@ -187,6 +246,8 @@ bool TaskWorker::ensureDatabase() {
 
 void TaskWorker::databaseLost(const std::string& why) {
     queue_.close();
+    // The queue's lock went with the connection.
+    queueClaimed_ = false;
     if (!databaseLost_) {
         log(QStringLiteral("Потеряна связь с базой данных: %1").arg(QString::fromStdString(why)));
         faultCleared();
@@ -205,7 +266,7 @@ void TaskWorker::waitOutFault() {
 }
 
 void TaskWorker::faultCleared() {
-    faultPauseMs_ = kFirstPauseMs;
+    faultPauseMs_ = config_.FirstPauseMs;
     status_.retrySeconds = 0;
 }
 
@@ -230,8 +291,30 @@ void TaskWorker::end() {
 void TaskWorker::whenQueueEmpty() {
     // The burst is over: the files are complete and the sender may take them.
     userBin_.close();
-    if (state_.SenderPending.exchange(0) == 1) RunSender(folder_);
+    runSender();
     pause(config_.PollMs);
+}
+
+void TaskWorker::runSender() {
+    if (state_.SenderPending.load() != 1 || std::chrono::steady_clock::now() < senderRetryAt_) return;
+    const SenderRun run =
+        RunSender(folder_, config_.SenderTimeoutS * 1000, state_.StopRequested, [this] { host_.alive(); });
+    if (run.ok()) {
+        state_.SenderPending = 0;
+        if (!senderTrouble_.empty()) log(QString::fromStdString(run.describe()));
+        senderTrouble_.clear();
+        return;
+    }
+    // The files stay where they are; the sender is tried again later, so a fixed installation catches up.
+    senderRetryAt_ = std::chrono::steady_clock::now() + kSenderRetry;
+    if (run.describe() == senderTrouble_) return;
+    senderTrouble_ = run.describe();
+    const QString what = QStringLiteral("Файлы не отправлены: %1; файлы сохранены, повтор через %2 с")
+                             .arg(QString::fromStdString(senderTrouble_))
+                             .arg(std::chrono::duration_cast<std::chrono::seconds>(kSenderRetry).count());
+    log(what);
+    status_.lastError = what;
+    publish(true);
 }
 
 void TaskWorker::pause(int ms) {
@@ -239,6 +322,7 @@ void TaskWorker::pause(int ms) {
     using namespace std::chrono;
     const auto until = steady_clock::now() + milliseconds(ms);
     while (!state_.StopRequested.load()) {
+        host_.alive();
         auto left = duration_cast<milliseconds>(until - steady_clock::now());
         if (left <= milliseconds(0)) break;
         std::this_thread::sleep_for(std::min(left, milliseconds(50)));
@@ -246,30 +330,109 @@ void TaskWorker::pause(int ms) {
 }
 
 TaskWorker::Outcome TaskWorker::carryOut(const TaskRow& task, std::string& unfit) {
-    if (task.type != kTaskSubscriber && task.type != kTaskDeleteSlot && task.type != kTaskScrambling)
-        return Outcome::Done;  // unknown types are dropped without effect
-    return config_.deviceMode() ? sendToDevice(task) : writeFiles(task, unfit);
+    return config_.deviceMode() ? sendToDevice(task, unfit) : writeFiles(task, unfit);
 }
 
-TaskWorker::Outcome TaskWorker::sendToDevice(const TaskRow& task) {
+void TaskWorker::openLink1() {
+    link1_.reset();
+    link1_ = makeLink_(config_.Port1, config_.Address1);
+    link1_->setTiming(LinkTiming{config_.AnswerWaitMs, config_.ByteGapMs, config_.QuietMs});
+    linkReady_ = false;
+    portRefusal_.clear();
+    if (!link1_->isOpen()) return;
+    // A name given meanwhile to another device (a new pseudo-terminal, ttyUSB0 after a replug, /dev/ttyS<n>
+    // once COM<n> is gone) must never receive the task frames.
+    const std::string identity = link1_->deviceIdentity();
+    if (deviceIdentity_.empty()) {
+        deviceIdentity_ = identity;
+    } else if (identity != deviceIdentity_) {
+        portRefusal_ = QStringLiteral("%1 теперь ведёт на другое устройство (%2, было %3); порт не используется, "
+                                      "пока на нём не будет прежнее устройство")
+                           .arg(QString::fromStdString(portName(config_.Port1)), QString::fromStdString(identity),
+                                QString::fromStdString(deviceIdentity_));
+        link1_ = makeLink_(-1, config_.Address1);
+    }
+}
+
+bool TaskWorker::deviceReady(QString& trouble) {
+    if (linkReady_) return true;
+    const QString port = QString::fromStdString(portName(config_.Port1));
+    if (!portRefusal_.isEmpty()) {
+        trouble = portRefusal_;
+        return false;
+    }
+    if (!link1_->isOpen()) {
+        trouble = messages::kPortOpenError + QStringLiteral(" ") + port;
+        const std::string why = link1_->openError();
+        if (!why.empty()) trouble += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(why));
+        return false;
+    }
+    // Whatever now sits behind the port must prove it is the configured device before any task goes out.
+    if (!link1_->identify()) {
+        trouble = QStringLiteral("Устройство с адресом %1 на %2 не ответило на запрос сведений; задания не отправляются")
+                      .arg(config_.Address1)
+                      .arg(port);
+        return false;
+    }
+    log(QStringLiteral("Устройство с адресом %1 на %2 ответило на запрос сведений").arg(config_.Address1).arg(port));
+    linkReady_ = true;
+    return true;
+}
+
+TaskWorker::Outcome TaskWorker::deviceTrouble(const QString& trouble) {
+    log(QStringLiteral("%1; повтор через %2 с").arg(trouble).arg(faultPauseMs_ / 1000.0));
+    status_.lastError = trouble;
+    waitOutFault();
+    // An adapter pulled out and put back is a new device: only opening the port again reaches it.
+    if (!link1_->isOpen()) openLink1();
+    return Outcome::Retry;
+}
+
+TaskWorker::Outcome TaskWorker::sendToDevice(const TaskRow& task, std::string& unfit) {
+    if (QString trouble; !deviceReady(trouble)) {
+        if (!host_.unattended()) {
+            fatal(trouble);
+            return Outcome::Fatal;
+        }
+        return deviceTrouble(trouble);
+    }
     const std::vector<std::uint8_t> packet = buildTaskPacket(task);
-    for (int attempt = 0; attempt < kSendTries; ++attempt)
-        if (link1_->deliver(packet.data(), packet.size())) {
+    Delivery last = Delivery::NotSent;
+    for (int attempt = 0; attempt < kSendTries; ++attempt) {
+        last = link1_->deliver(packet.data(), packet.size());
+        if (last == Delivery::Accepted) {
+            refusals_ = 0;
             faultCleared();
             return Outcome::Done;
         }
+        if (last == Delivery::Refused) {
+            if (refusedTask_ != task.id) refusals_ = 0;
+            refusedTask_ = task.id;
+            ++refusals_;
+        }
+        log(QStringLiteral("Задание №%1, попытка %2: %3")
+                .arg(task.id)
+                .arg(attempt + 1)
+                .arg(deliveryText(last, config_.AnswerWaitMs)));
+        if (last == Delivery::LineLost || last == Delivery::NotSent) {
+            linkReady_ = false;
+            break;
+        }
+    }
     if (!host_.unattended()) {
         fatal(messages::kSendError);
         return Outcome::Fatal;
     }
-    const QString trouble = QStringLiteral("Устройство не приняло задание №%1 за %2 попытки").arg(task.id).arg(kSendTries);
-    log(QStringLiteral("%1; повтор через %2 с").arg(trouble).arg(faultPauseMs_ / 1000));
-    status_.lastError = trouble;
-    waitOutFault();
-    // An adapter pulled out and put back is a new device: only opening the port again reaches it.
-    link1_.reset();
-    link1_ = makeLink_(config_.Port1, config_.Address1);
-    return Outcome::Retry;
+    // A refusal is the device's verdict on this task, not on the line: asked often enough, it stands.
+    if (refusedTask_ == task.id && refusals_ >= config_.RefusalLimit) {
+        unfit = "устройство отказало в задании " + std::to_string(refusals_) + " раз (ответ 0)";
+        refusals_ = 0;
+        return Outcome::SetAside;
+    }
+    return deviceTrouble(QStringLiteral("Устройство не приняло задание №%1 за %2 попытки: %3")
+                             .arg(task.id)
+                             .arg(kSendTries)
+                             .arg(deliveryText(last, config_.AnswerWaitMs)));
 }
 
 TaskWorker::Outcome TaskWorker::fileTrouble(const QString& message) {
@@ -291,15 +454,6 @@ TaskWorker::Outcome TaskWorker::writeFiles(const TaskRow& task, std::string& unf
         state_.SenderPending = 1;
         faultCleared();
         return Outcome::Done;
-    }
-    if (task.nMesta < 1) {
-        unfit = "номер места " + std::to_string(task.nMesta) + " меньше 1";
-        return Outcome::SetAside;
-    }
-    if (task.countMest < 0) {
-        unfit = "число мест " + std::to_string(static_cast<std::uint32_t>(task.countMest)) +
-                " не даёт размера user.bin";
-        return Outcome::SetAside;
     }
     // The sender may have taken user.bin away between bursts: it is reopened, never created anew, so that
     // the records of the other slots are not silently lost.

@@ -8,6 +8,7 @@
 // may pass (a refusing device, a full disk) keeps the task and ends the program, or, when nobody watches
 // (the service), is waited out with the same growing pause.
 #include "Odbc.h"
+#include "PendingDelete.h"
 #include "ServerConfig.h"
 #include "ServerState.h"
 #include "TaskFiles.h"
@@ -66,7 +67,12 @@ private:
     enum class Outcome { Done, SetAside, Retry, Fatal };
 
     Outcome carryOut(const TaskRow& task, std::string& unfit);
-    Outcome sendToDevice(const TaskRow& task);
+    Outcome sendToDevice(const TaskRow& task, std::string& unfit);
+    Outcome deviceTrouble(const QString& trouble);
+    bool deviceReady(QString& trouble);
+    void openLink1();
+    bool claimQueue();
+    void runSender();
     Outcome writeFiles(const TaskRow& task, std::string& unfit);
     Outcome fileTrouble(const QString& message);
     Pass setAside(const TaskRow& task, const std::string& reason);
@@ -95,6 +101,16 @@ private:
     bool databaseLost_ = false;
     bool everConnected_ = false;
     std::optional<std::int32_t> pendingDelete_;  // carried out, but its delete did not reach the database
+    PendingDelete pendingFile_;                  // the same, kept over a stop
+    bool queueClaimed_ = false;                  // this connection holds the queue's lock
+    bool waitingForQueue_ = false;               // another Ostrel holds it (logged once)
+    bool linkReady_ = false;                     // the device answered who it is since the port was opened
+    std::string deviceIdentity_;                 // the device the port was first opened on
+    QString portRefusal_;                        // why a reopened port is not used
+    std::int32_t refusedTask_ = 0;               // the task the device last answered 0 to, and how often
+    int refusals_ = 0;
+    std::chrono::steady_clock::time_point senderRetryAt_{};
+    std::string senderTrouble_;                  // the last sender failure logged
     int faultPauseMs_ = kFirstPauseMs;
     WorkerStatus status_;
     std::chrono::steady_clock::time_point lastPublished_{};

@@ -22,6 +22,8 @@ public:
     virtual void statusChanged(const WorkerStatus&) {}
     // Nobody is there to answer a message: faults that may pass are waited out instead of ending the program.
     virtual bool unattended() const { return false; }
+    // The worker is making progress (called often; the service tells systemd's watchdog).
+    virtual void alive() {}
 };
 
 }  // namespace ostrel

@@ -102,6 +102,10 @@ int main(int argc, char** argv) {
     }
     if (optionFile.empty()) {
         login.password = ostrel::readPasswordLine(std::cin);
+        if (login.password.empty()) {
+            std::fprintf(stderr, "Ostrel: no password on standard input (use --option-file for a private file)\n");
+            return 2;
+        }
     } else if (std::string error; !ostrel::readOptionFile(optionFile, login, error)) {
         std::fprintf(stderr, "Ostrel: %s\n", error.c_str());
         return 2;

@@ -169,7 +169,7 @@ double drainWithWorker(OdbcConnection& db, const ServerConfig& config, TaskLinkF
 TaskLinkFactory noPorts() {
     struct NoPort : TaskLink {
         bool isOpen() const override { return false; }
-        bool deliver(const std::uint8_t*, std::size_t) override { return false; }
+        Delivery deliver(const std::uint8_t*, std::size_t) override { return Delivery::NotSent; }
     };
     return [](int, std::uint8_t) { return std::make_unique<NoPort>(); };
 }
@@ -239,7 +239,7 @@ int main(int argc, char** argv) {
         for (int i = 1; i <= deviceTasks; ++i) {
             row.nMesta = i;
             auto packet = buildTaskPacket(row);
-            if (!link.SendTask(packet.data(), static_cast<unsigned>(packet.size()))) die("bare link: not accepted");
+            if (link.SendTask(packet.data(), static_cast<unsigned>(packet.size())) != Delivery::Accepted) die("bare link: not accepted");
         }
     }
     const double linkSeconds = std::chrono::duration<double>(Clock::now() - linkStart).count();

@@ -137,3 +137,17 @@ TEST(OstrelConfig, MissingFileCannotBeOpened) {
     EXPECT_EQ(r.status, ConfigStatus::CannotOpen);
     EXPECT_FALSE(r.error.empty());
 }
+
+// Settings after the six lines: known names set their value; old files with notes there still read.
+TEST(OstrelConfig, SettingsAfterTheSixLines) {
+    const ConfigResult r = parse("2\n1\n0\n0\n1\n1\nanswer_wait_ms = 500\r\nmax_slots=4000\nsome old note\n");
+    ASSERT_EQ(r.status, ConfigStatus::Ok) << r.error;
+    EXPECT_EQ(r.config.AnswerWaitMs, 500);
+    EXPECT_EQ(r.config.MaxSlots, 4000);
+    EXPECT_EQ(r.config.ByteGapMs, 100);
+    for (const char* text : {"2\n1\n0\n0\n1\n1\nanswer_wait=5\n", "2\n1\n0\n0\n1\n1\nquiet_ms=0\n", "2\n1\n0\n0\n1\n1\nquiet_ms=\n"}) {
+        const ConfigResult bad = parse(text);
+        EXPECT_EQ(bad.status, ConfigStatus::BadSetting) << text;
+        EXPECT_EQ(bad.error.rfind("line 7: ", 0), 0u) << bad.error;
+    }
+}

@@ -35,7 +35,7 @@ void useTestDataSource() {
 TaskLinkFactory noPorts() {
     struct NoPort : TaskLink {
         bool isOpen() const override { return false; }
-        bool deliver(const std::uint8_t*, std::size_t) override { return false; }
+        Delivery deliver(const std::uint8_t*, std::size_t) override { return Delivery::NotSent; }
     };
     return [](int, std::uint8_t) -> std::unique_ptr<TaskLink> { return std::make_unique<NoPort>(); };
 }
@@ -79,6 +79,23 @@ void queueTask(const QueuedTask& t) {
         values += QStringLiteral(",%1").arg(v);
     }
     kavrin::test::exec(QStringLiteral("insert into zadaniya (%1) values (%2)").arg(columns, values));
+}
+
+std::vector<QString> queueImpossibleTasksAndOneGood() {
+    kavrin::test::exec(QStringLiteral("alter table zadaniya modify `64_7` INT NOT NULL DEFAULT 0, "
+                                      "modify balans INT NULL, modify `64_1` SMALLINT UNSIGNED NULL"));
+    queueTask({.id = 10, .nMesta = 0, .nRec = 1, .type = 2, .countMest = 1});                    // slot 0
+    queueTask({.id = 11, .nMesta = 2, .nRec = 5, .type = 1, .countMest = 4294967295u});          // count -1
+    queueTask({.id = 12, .nMesta = 1, .nRec = 3, .type = 1, .countMest = 2, .words = {{7, 70000}}});  // no 16 bits
+    queueTask({.id = 13, .nMesta = 3, .nRec = 3, .type = 1, .countMest = 2});                    // slot above count
+    queueTask({.id = 14, .nMesta = 1, .nRec = 3, .type = 2, .countMest = 2147483647u});          // absurd count
+    queueTask({.id = 15, .nMesta = 1, .nRec = 3, .type = 4, .countMest = 2});                    // unknown type
+    kavrin::test::exec(QStringLiteral("insert into zadaniya (id,n_mesta,n_Rec,n_zadaniya,count_mest,`64_1`,balans) "
+                                      "values (16,1,3,1,2,NULL,NULL)"));                          // channels unknown
+    queueTask({.id = 20, .nMesta = 2, .nRec = 9, .type = 1, .countMest = 2, .words = {{1, 0x1234}}, .balans = -5});
+    return {QStringLiteral("n_mesta=0"), QStringLiteral("count_mest=4294967295"), QStringLiteral("64_7=70000"),
+            QStringLiteral("n_mesta=3"), QStringLiteral("count_mest=2147483647"), QStringLiteral("n_zadaniya=4"),
+            QStringLiteral("balans=NULL")};
 }
 
 int queuedTaskCount() { return kavrin::test::scalar(QStringLiteral("select count(*) from zadaniya")).toInt(); }

@@ -108,3 +108,32 @@ TEST_F(OstrelService, ADatabaseRestartMidQueueLosesAndRepeatsNothing) {
     EXPECT_TRUE(log.contains(QStringLiteral("Потеряна связь с базой данных"))) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("Связь с базой данных восстановлена"))) << log.toStdString();
 }
+
+// A database host that stops answering (SIGSTOP) is noticed through the connection's time-outs, logged as a
+// lost connection, and does not keep SIGTERM from ending the service; after SIGCONT the queue goes on.
+TEST_F(OstrelService, AFrozenDatabaseIsNoticedAndDoesNotHoldTheStop) {
+    const QString pidFile = kavrin::test::scalar(QStringLiteral("select @@pid_file")).toString();
+    QFile f(pidFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << pidFile.toStdString();
+    const pid_t database = static_cast<pid_t>(f.readAll().trimmed().toLongLong());
+    ASSERT_GT(database, 0);
+    const std::string config = "0\n0\n0\n0\n0\n1\ndb_timeout_s=2\nfault_pause_ms=200\n";
+    queueTask({.nMesta = 1, .nRec = 1, .type = 1, .countMest = 2});
+    startService(config);
+    ASSERT_TRUE(waitFor([] { return queuedTaskCount() == 0; }, 60000)) << programLog().toStdString();
+
+    ::kill(database, SIGSTOP);
+    const bool noticed = waitFor([&] { return programLog().contains(QStringLiteral("Потеряна связь с базой данных")); }, 60000);
+    ::kill(static_cast<pid_t>(process_.processId()), SIGTERM);
+    const bool ended = process_.waitForFinished(60000);
+    ::kill(database, SIGCONT);
+    EXPECT_TRUE(noticed) << programLog().toStdString();
+    ASSERT_TRUE(ended) << "SIGTERM was not honoured while the database was frozen";
+    EXPECT_EQ(process_.exitCode(), 0);
+
+    queueTask({.nMesta = 2, .nRec = 2, .type = 1, .countMest = 2});
+    startService(config);
+    ASSERT_TRUE(waitFor([] { return queuedTaskCount() == 0; }, 60000)) << programLog().toStdString();
+    stopAndExpectCleanExit();
+    EXPECT_EQ(readFile(folder() / "user.bin").size(), 2u * 132 + 4);
+}

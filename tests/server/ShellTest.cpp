@@ -249,3 +249,20 @@ TEST_F(OstrelProcess, SigtermBeforeStartEndsCleanly) {
     ASSERT_TRUE(waitFor([&] { return catchesSigterm(process_.processId()); })) << "Ostrel never got ready";
     stopAndExpectCleanExit();
 }
+
+// A message box the worker opened (here: the port does not open) must not keep SIGTERM from ending the
+// program; the task stays queued. Run it on a real display too (Xvfb), where the box is a real window.
+TEST_F(OstrelProcess, SigtermWithTheWorkersMessageOpenEndsAndKeepsTheTask) {
+    queueTask({.nMesta = 1, .nRec = 1, .type = 1, .countMest = 1});
+    startOstrel("9\n1\n0\n0\n1\n1\n");  // COM9: no such port here
+    const auto programLog = [&] {
+        QFile f(QString::fromStdString((folder() / "ostrel.log").string()));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    ASSERT_TRUE(waitFor([&] { return programLog().contains(QStringLiteral("Ошибка открытия порта")); }))
+        << programLog().toStdString();
+    ::kill(static_cast<pid_t>(process_.processId()), SIGTERM);
+    ASSERT_TRUE(process_.waitForFinished(60000)) << "the open message held the stop";
+    EXPECT_EQ(process_.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(queuedTaskCount(), 1);
+}

@@ -4,6 +4,10 @@
 #include "HeadendSimulator.h"
 #include "ServerTestSupport.h"
 
+#include <QFile>
+#include <QRegularExpression>
+#include <random>
+#include <set>
 #include <unistd.h>
 
 using namespace ostrel;
@@ -49,8 +53,13 @@ protected:
         return c;
     }
     TaskWorker& startWorker() {
-        worker_ = std::make_unique<TaskWorker>(deviceConfig(), state_, odbc_, host_, serialLinkFactory(), folder());
+        return startWorker(deviceConfig());
+    }
+    // The device's answer to "who are you" at start is not counted among the frames a test looks at.
+    TaskWorker& startWorker(const ServerConfig& config) {
+        worker_ = std::make_unique<TaskWorker>(config, state_, odbc_, host_, serialLinkFactory(), folder());
         EXPECT_TRUE(worker_->begin());
+        sim_->clearReceived();
         return *worker_;
     }
 
@@ -114,18 +123,29 @@ TEST_F(OstrelWorkerDevice, SubscriberRecordReachesTheSlotTable) {
     EXPECT_EQ(std::vector<std::uint8_t>(packet.begin() + 137, packet.end()), bytes({0x6A, 0xFF, 0xFF, 0xFF}));
 }
 
-TEST_F(OstrelWorkerDevice, ScramblingMapAndUnknownType) {
-    queueTask({.type = 4, .words = {{64, 1}}});
+TEST_F(OstrelWorkerDevice, ScramblingMap) {
     queueTask({.type = 3, .words = {{64, 0x013E}, {62, 0xA5A5}}});
     TaskWorker& worker = startWorker();
-    EXPECT_EQ(drain(worker), 2);
-    ASSERT_EQ(sim_->received().size(), 1u) << "type 4 sends nothing";
+    EXPECT_EQ(drain(worker), 1);
+    ASSERT_EQ(sim_->received().size(), 1u);
     const auto map = sim_->scramblingMap();
     ASSERT_TRUE(map.has_value());
     EXPECT_EQ(map->streams, 0x3E);
     EXPECT_EQ(map->words[61], 0xA5A5);
-    EXPECT_EQ(host_.traySteps, 2);
+    EXPECT_EQ(host_.traySteps, 1);
     EXPECT_EQ(queuedTaskCount(), 0);
+}
+
+// The same checks as for the files: an impossible row never reaches the line, and never blocks the queue.
+TEST_F(OstrelWorkerDevice, ImpossibleTasksNeverReachTheDevice) {
+    const std::size_t impossible = queueImpossibleTasksAndOneGood().size();
+    TaskWorker& worker = startWorker();
+    EXPECT_EQ(drain(worker), 1);
+    EXPECT_EQ(sim_->received().size(), 1u);
+    EXPECT_EQ(sim_->slots().at(2).record, 16);
+    EXPECT_EQ(queuedTaskCount(), 0);
+    EXPECT_EQ(host_.logLines().filter(QStringLiteral("отложено")).size(), static_cast<int>(impossible));
+    EXPECT_TRUE(host_.messages().isEmpty());
 }
 
 // Whatever way the device fails, the task is tried three times, then kept, and the program ends.
@@ -135,13 +155,17 @@ TEST_F(OstrelWorkerDevice, RefusedTaskIsTriedThreeTimesAndKept) {
                              Misbehaviour::LengthZero}) {
         SCOPED_TRACE(static_cast<int>(how));
         kavrin::test::exec(QStringLiteral("delete from zadaniya"));
-        sim_->clearReceived();
-        sim_->setMisbehaviour(how);
+        sim_->setMisbehaviour(headend::Misbehaviour::None);
         queueTask({.nMesta = 1, .nRec = 4, .type = 1, .countMest = 1});
         ServerState state;
         RecordingHost host;
-        TaskWorker worker(deviceConfig(), state, odbc_, host, serialLinkFactory(), folder());
+        ServerConfig config = deviceConfig();
+        config.AnswerWaitMs = 200;
+        config.QuietMs = 100;
+        TaskWorker worker(config, state, odbc_, host, serialLinkFactory(), folder());
         ASSERT_TRUE(worker.begin());
+        sim_->clearReceived();
+        sim_->setMisbehaviour(how);
         EXPECT_EQ(worker.pass(), TaskWorker::Pass::Fatal);
         EXPECT_EQ(sim_->received().size(), 3u);
         EXPECT_EQ(host.messages(), QStringList(messages::kSendError));
@@ -172,6 +196,8 @@ TEST_F(OstrelWorkerDevice, PortThatDoesNotOpenEndsTheProgram) {
     EXPECT_EQ(host_.messages(), QStringList(QStringLiteral("Ошибка открытия порта")));
     EXPECT_EQ(host_.shutdowns, 1);
     EXPECT_EQ(queuedTaskCount(), 1);
+    // The log names the path tried and the system's reason.
+    EXPECT_EQ(host_.logLines().filter(QStringLiteral("ttyS7: No such file or directory")).size(), 1);
 }
 
 TEST_F(OstrelWorkerDevice, EmptyQueueTouchesNothing) {
@@ -182,8 +208,8 @@ TEST_F(OstrelWorkerDevice, EmptyQueueTouchesNothing) {
     EXPECT_EQ(host_.traySteps, 0);
 }
 
-// Nobody is there to read a message in the service: a refusing device is tried again after a pause, over a
-// port opened anew (an adapter may have been pulled out and put back), and the task goes once it accepts.
+// Nobody is there to read a message in the service: a refusing device is tried again after a pause, and the
+// task goes once it accepts. Each refusal has its own line in the log.
 TEST_F(OstrelWorkerDevice, TheServiceWaitsOutARefusingDevice) {
     host_.unattended_ = true;
     sim_->setMisbehaviour(headend::Misbehaviour::AnswerZero, 4);
@@ -199,6 +225,7 @@ TEST_F(OstrelWorkerDevice, TheServiceWaitsOutARefusingDevice) {
     EXPECT_TRUE(host_.messages().isEmpty());
     EXPECT_EQ(host_.shutdowns, 0);
     EXPECT_EQ(host_.logLines().filter(QStringLiteral("не приняло задание")).size(), 1);
+    EXPECT_EQ(host_.logLines().filter(QRegularExpression(QStringLiteral("попытка \\d: устройство отказало \\(ответ 0\\)"))).size(), 4);
 }
 
 // The far end of the line is gone for good: the service keeps the task and waits, without ending.
@@ -210,4 +237,169 @@ TEST_F(OstrelWorkerDevice, AHungUpLineKeepsTheTaskInTheService) {
     EXPECT_EQ(worker.pass(), TaskWorker::Pass::Failed);
     EXPECT_EQ(queuedTaskCount(), 1);
     EXPECT_EQ(host_.shutdowns, 0);
+}
+
+namespace {
+
+// Short limits, so that late answers and drains take little time in a test.
+ServerConfig quickLine(ServerConfig c) {
+    c.AnswerWaitMs = 100;
+    c.ByteGapMs = 100;
+    c.QuietMs = 150;
+    c.FirstPauseMs = 20;
+    return c;
+}
+
+}  // namespace
+
+// An answer that comes after its wait belongs to its own frame: it is drained before the next frame goes,
+// so it can neither make a refused task "done" nor an accepted one "refused".
+TEST_F(OstrelWorkerDevice, ALateAnswerIsNeverCreditedToTheNextFrame) {
+    host_.unattended_ = true;
+    sim_->setLateDelayMs(180);
+    ServerConfig config = quickLine(deviceConfig());
+    config.RefusalLimit = 3;
+    headend::DeviceConfig device;
+    queueTask({.id = 1, .nMesta = 1, .nRec = 4, .type = 1, .countMest = 1});
+    queueTask({.id = 2, .nMesta = 1, .nRec = 5, .type = 1, .countMest = 1});
+    TaskWorker& worker = startWorker(config);
+    sim_->setMisbehaviour(headend::Misbehaviour::AnswerLate, 1);
+    EXPECT_EQ(worker.pass(), TaskWorker::Pass::Task);
+    EXPECT_EQ(sim_->received().size(), 2u) << "the late answer, drained; the second try accepted";
+    EXPECT_EQ(host_.logLines().filter(QStringLiteral("попытка 1: устройство не ответило за 100 мс")).size(), 1);
+    // Task 2 is refused three times, each right after a late answer could have arrived.
+    sim_->setMisbehaviour(headend::Misbehaviour::AnswerZero, 3);
+    EXPECT_EQ(worker.pass(), TaskWorker::Pass::SetAside);
+    EXPECT_EQ(host_.logLines().filter(QStringLiteral("Задание №2 выполнено")).size(), 0);
+    EXPECT_EQ(queuedTaskCount(), 0);
+    EXPECT_EQ(sim_->slots().at(1).record, 6) << "task 2 never reached the slot table";
+}
+
+// Answers whose bytes come 60 ms apart (a USB adapter) are whole answers, not failures.
+TEST_F(OstrelWorkerDevice, SplitAnswersAreAccepted) {
+    sim_->setMisbehaviour(headend::Misbehaviour::AnswerSplit);
+    queueTask({.nMesta = 1, .nRec = 4, .type = 1, .countMest = 1});
+    queueTask({.nMesta = 1, .nRec = 5, .type = 1, .countMest = 1});
+    TaskWorker& worker = startWorker();
+    EXPECT_EQ(drain(worker), 2);
+    EXPECT_EQ(sim_->received().size(), 2u);
+}
+
+// Five hundred random tasks against a device that answers late, split, with garbage after the answer, that
+// sometimes refuses, and always refuses a slot count above its capacity. Afterwards the slot table is what
+// the accepted tasks say, and every refused task is in the rejected-tasks log, none counted as done.
+TEST_F(OstrelWorkerDevice, FiveHundredRandomTasksEachCountedByItsOwnAnswer) {
+    using headend::Misbehaviour;
+    sim_.reset();
+    headend::Simulator::Options options;
+    options.directory = folder();
+    headend::DeviceConfig device;
+    device.address = kDeviceAddress;
+    device.capacity = 20;
+    options.devices = {device};
+    options.lateDelayMs = 130;
+    options.splitGapMs = 40;
+    sim_ = std::make_unique<headend::Simulator>(options);
+    ASSERT_TRUE(sim_->start());
+    host_.unattended_ = true;
+    ServerConfig config = quickLine(deviceConfig());
+    config.RefusalLimit = 6;
+
+    std::mt19937 random(22);
+    std::map<std::int32_t, headend::SlotRecord> expected;
+    std::set<int> refusedIds;
+    for (int id = 1; id <= 500; ++id) {
+        const bool overCapacity = random() % 40 == 0;
+        QueuedTask t{.id = id, .nMesta = unsigned(1 + random() % 12), .nRec = unsigned(1 + random() % 900),
+                     .type = unsigned(1 + random() % 2), .countMest = overCapacity ? 30u : 12u,
+                     .words = {{1 + int(random() % 62), unsigned(random() % 65536)}}, .balans = int(random() % 20000) - 5000};
+        queueTask(t);
+        if (overCapacity) {
+            refusedIds.insert(id);
+            continue;
+        }
+        headend::SlotRecord r;
+        if (t.type == 1) {
+            r.record = std::int32_t(t.nRec * 2 - 2);
+            for (const auto& [w, v] : t.words) r.words[w - 1] = std::uint16_t(v);
+            r.balance = t.balans;
+        }
+        expected[std::int32_t(t.nMesta)] = r;
+    }
+    TaskWorker& worker = startWorker(config);
+    sim_->setReplyMix({{Misbehaviour::None, 80}, {Misbehaviour::AnswerLate, 3}, {Misbehaviour::AnswerSplit, 8},
+                       {Misbehaviour::GarbageAfter, 3}, {Misbehaviour::AnswerZero, 4}, {Misbehaviour::CorruptCheck, 2}},
+                      7);
+    int passes = 0;
+    while (queuedTaskCount() > 0 && passes++ < 5000) worker.pass();
+    EXPECT_EQ(queuedTaskCount(), 0);
+    EXPECT_EQ(sim_->slots(), expected);
+    QFile rejected(QString::fromStdString((folder() / "ostrel-rejected.log").string()));
+    ASSERT_TRUE(rejected.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(rejected.readAll());
+    for (int id : refusedIds) {
+        EXPECT_TRUE(text.contains(QStringLiteral("; id=%1;").arg(id)) || text.contains(QStringLiteral("| id=%1;").arg(id)))
+            << "task " << id;
+        EXPECT_EQ(host_.logLines().filter(QStringLiteral("Задание №%1 (").arg(id)).size(), 0) << "task " << id;
+    }
+    EXPECT_EQ(host_.logLines().filter(QStringLiteral("отложено")).size(), static_cast<int>(refusedIds.size()));
+}
+
+// Before the first task after the port opened, the configured address must say who it is; until then
+// nothing goes out, and the log says why.
+TEST_F(OstrelWorkerDevice, NoTaskGoesOutBeforeTheDeviceAnswersWhoItIs) {
+    host_.unattended_ = true;
+    sim_->setMisbehaviour(headend::Misbehaviour::Silent, 2);
+    queueTask({.nMesta = 1, .nRec = 4, .type = 1, .countMest = 1});
+    worker_ = std::make_unique<TaskWorker>(quickLine(deviceConfig()), state_, odbc_, host_, serialLinkFactory(), folder());
+    ASSERT_TRUE(worker_->begin());
+    EXPECT_EQ(host_.logLines().filter(QStringLiteral("не ответило на запрос сведений")).size(), 2);
+    for (const auto& frame : sim_->received()) EXPECT_EQ(frame.command, 3) << "only the question, no task";
+    EXPECT_EQ(drain(*worker_), 1);
+    EXPECT_EQ(sim_->slots().at(1).record, 6);
+}
+
+// A task carried out whose delete failed is remembered in the working folder: a stop before the database
+// comes back, and a new start, do not carry it out a second time.
+TEST_F(OstrelWorkerDevice, APendingDeleteSurvivesAStop) {
+    host_.unattended_ = true;
+    queueTask({.id = 1, .nMesta = 1, .nRec = 4, .type = 1, .countMest = 2});
+    queueTask({.id = 2, .nMesta = 2, .nRec = 5, .type = 1, .countMest = 2});
+    kavrin::test::exec(QStringLiteral("create trigger refuse_delete before delete on zadaniya for each row "
+                                      "signal sqlstate '45000' set message_text = 'outage'"));
+    TaskWorker& first = startWorker(quickLine(deviceConfig()));
+    EXPECT_EQ(first.pass(), TaskWorker::Pass::Task);
+    EXPECT_EQ(queuedTaskCount(), 2) << "carried out, not deleted";
+    first.end();
+    worker_.reset();
+    kavrin::test::exec(QStringLiteral("drop trigger refuse_delete"));
+
+    TaskWorker& second = startWorker(quickLine(deviceConfig()));
+    EXPECT_EQ(drain(second), 1);
+    EXPECT_EQ(queuedTaskCount(), 0);
+    ASSERT_EQ(sim_->received().size(), 1u) << "task 1 is not sent again";
+    EXPECT_EQ(sim_->received()[0].payload[5], 2) << "only task 2, slot 2";
+    EXPECT_FALSE(std::filesystem::exists(folder() / kPendingDeleteFileName));
+}
+
+// After the line is lost, COM1 leading to another device (the simulator back on a new pseudo-terminal, as
+// ttyUSB0 handed to another adapter) is not used; the task stays queued and the log says why.
+TEST_F(OstrelWorkerDevice, AfterALossAnotherDeviceUnderTheSameNameGetsNothing) {
+    host_.unattended_ = true;
+    queueTask({.nMesta = 1, .nRec = 4, .type = 1, .countMest = 1});
+    TaskWorker& worker = startWorker(quickLine(deviceConfig()));
+    // Another device on a new pseudo-terminal, started while the first still holds its own, so that the two
+    // never share a number; then the first goes and COM1 is pointed at the other.
+    std::filesystem::create_directory(folder() / "other");
+    headend::Simulator::Options options;
+    options.directory = folder() / "other";
+    options.devices = {headend::DeviceConfig{.address = kDeviceAddress}};
+    headend::Simulator other(options);
+    ASSERT_TRUE(other.start());
+    sim_->stop();
+    std::filesystem::create_symlink(other.terminalPath(), folder() / "COM1");
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(worker.pass(), TaskWorker::Pass::Failed);
+    EXPECT_TRUE(other.received().empty());
+    EXPECT_EQ(queuedTaskCount(), 1);
+    EXPECT_GE(host_.logLines().filter(QStringLiteral("теперь ведёт на другое устройство")).size(), 1);
 }

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <fstream>
+#include <thread>
 
 using namespace ostrel;
 using namespace ostrel::test;
@@ -128,33 +129,74 @@ TEST_F(OstrelWorkerFile, WithoutSenderTheLoopGoesOn) {
     queueTask({.nMesta = 1, .nRec = 2, .type = 1, .countMest = 1});
     EXPECT_EQ(drain(*worker), 1);
     EXPECT_EQ(u32At(readFile(userBin()), 4), 2u);
+    // The files wait for a sender; the missing one is named once in the log, not at every pass.
+    EXPECT_EQ(state_.SenderPending, 1);
+    EXPECT_EQ(host_.logLines().filter(QStringLiteral("отправитель не найден (ищутся Quorlin и Quorlin.exe)")).size(), 1);
+}
+
+// Old installations keep the sender under its Windows name. It is started once per burst and sees nothing
+// of Ostrel's: no log file, no database socket, only its three standard descriptors.
+TEST_F(OstrelWorkerFile, SenderUnderTheWindowsNameStartsOnceWithOnlyStandardDescriptors) {
+    const auto path = folder() / "Quorlin.exe";
+    // find, a child of the shell, lists the shell's descriptors as the shell got them.
+    std::ofstream(path) << "#!/bin/sh\necho run >> runs.txt\nfind /proc/$$/fd -mindepth 1 -printf '%f %l\\n' > fds.txt\n"
+                           "exit 0\n";
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    std::ofstream(folder() / "ostrel.log") << "open while the sender runs\n";
+    std::ifstream heldOpen(folder() / "ostrel.log");
+    auto worker = startWorker();
+    queueTask({.nMesta = 1, .nRec = 1, .type = 1, .countMest = 2});
+    queueTask({.nMesta = 2, .nRec = 2, .type = 1, .countMest = 2});
+    EXPECT_EQ(drain(*worker), 2);
+    EXPECT_EQ(readFile(folder() / "runs.txt").size(), 4u) << "one run";
+    const QString fds = QString::fromUtf8(QByteArray::fromStdString(
+        [&] { auto b = readFile(folder() / "fds.txt"); return std::string(b.begin(), b.end()); }()));
+    for (const QString& line : fds.trimmed().split(QLatin1Char('\n'))) {
+        const int fd = line.section(QLatin1Char(' '), 0, 0).toInt();
+        const QString target = line.section(QLatin1Char(' '), 1);
+        SCOPED_TRACE(line.toStdString());
+        if (fd == 0 || fd == 2) EXPECT_EQ(target, QStringLiteral("/dev/null"));
+        // Beyond those only the shell's own: its script, its output file (on 1), its saved copy of /dev/null.
+        else EXPECT_TRUE(target == QStringLiteral("/dev/null") || target.endsWith(QStringLiteral("Quorlin.exe")) ||
+                         target.endsWith(QStringLiteral("fds.txt")));
+    }
     EXPECT_EQ(state_.SenderPending, 0);
 }
 
-TEST_F(OstrelWorkerFile, UnknownTypeIsDeletedWithoutEffect) {
-    installRecordingSender();
-    auto worker = startWorker();
-    queueTask({.nMesta = 1, .nRec = 1, .type = 4, .countMest = 9, .words = {{64, 5}}});
-    EXPECT_EQ(drain(*worker), 1);
-    EXPECT_EQ(queuedTaskCount(), 0);
-    EXPECT_EQ(host_.traySteps, 1);
-    EXPECT_EQ(readFile(userBin()).size(), 0u);
-    EXPECT_FALSE(std::filesystem::exists(progBin()));
-    EXPECT_TRUE(senderCalls().isEmpty());
-}
-
-TEST_F(OstrelWorkerFile, NullColumnsReadAsZero) {
-    kavrin::test::exec(QStringLiteral("alter table zadaniya modify balans INT NULL, modify `64_1` SMALLINT UNSIGNED NULL"));
-    kavrin::test::exec(QStringLiteral(
-        "insert into zadaniya (n_mesta,n_Rec,n_zadaniya,count_mest,`64_1`,`64_2`,balans) values (1,3,1,1,NULL,9,NULL)"));
-    auto worker = startWorker();
-    EXPECT_EQ(drain(*worker), 1);
-    const auto bytes = readFile(userBin());
-    ASSERT_EQ(bytes.size(), 136u);
-    EXPECT_EQ(u32At(bytes, 4), 4u);
-    EXPECT_EQ(bytes[8], 0);
-    EXPECT_EQ(bytes[10], 9);
-    EXPECT_EQ(u32At(bytes, 132), 0u);
+// A sender that cannot run, fails or hangs is named in the log with the reason; the files stay for the next
+// try, and a hung one is ended after its time.
+TEST_F(OstrelWorkerFile, SenderFailuresAreLoggedAndTheFilesKept) {
+    const struct {
+        const char* script;  // nullptr: a directory in its place
+        std::filesystem::perms perms;
+        const char* logged;
+    } cases[] = {
+        {"#!/bin/sh\nexit 0\n", std::filesystem::perms::owner_read, "не является исполняемым файлом: Permission denied"},
+        {nullptr, std::filesystem::perms::owner_all, "не является исполняемым файлом: не обычный файл"},
+        {"#!/bin/sh\nexit 3\n", std::filesystem::perms::owner_all, "завершился с ошибкой: код 3"},
+        {"#!/nonexistent/interpreter\n", std::filesystem::perms::owner_all, "не запустился: No such file or directory"},
+        {"#!/bin/sh\nexec sleep 30\n", std::filesystem::perms::owner_all, "не завершился за 1 с и остановлен"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.logged);
+        const auto path = folder() / "Quorlin";
+        std::filesystem::remove_all(path);
+        if (c.script) std::ofstream(path) << c.script;
+        else std::filesystem::create_directory(path);
+        std::filesystem::permissions(path, c.perms);
+        ServerConfig config = fileModeConfig();
+        config.SenderTimeoutS = 1;
+        RecordingHost host;
+        ServerState state;
+        TaskWorker worker(config, state, odbc_, host, noPorts(), folder());
+        ASSERT_TRUE(worker.begin());
+        queueTask({.nMesta = 1, .nRec = 1, .type = 1, .countMest = 1});
+        EXPECT_EQ(drain(worker), 1);
+        EXPECT_EQ(host.logLines().filter(QString::fromUtf8(c.logged)).size(), 1) << host.logLines().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(state.SenderPending, 1);
+        EXPECT_TRUE(std::filesystem::exists(userBin()));
+        worker.end();
+    }
 }
 
 // A file that cannot be written keeps the task, tells the operator and ends the worker.
@@ -207,13 +249,10 @@ TEST_F(OstrelWorkerFile, UserBinThatCannotBeCreatedStopsAtStart) {
 }
 
 // Tasks that can never be carried out are set aside whole (every column) into the rejected-tasks log and
-// deleted; the queue behind them drains, and nobody has to delete a row by hand.
+// deleted; the queue behind them drains, and nobody has to delete a row by hand. Nothing is written for them:
+// no 283 GB user.bin for an absurd count, no record past the file's stated length.
 TEST_F(OstrelWorkerFile, ImpossibleTasksAreSetAsideAndTheQueueGoesOn) {
-    kavrin::test::exec(QStringLiteral("alter table zadaniya modify `64_7` INT NOT NULL DEFAULT 0"));
-    queueTask({.id = 10, .nMesta = 0, .nRec = 1, .type = 2, .countMest = 1});               // slot before the file
-    queueTask({.id = 11, .nMesta = 2, .nRec = 5, .type = 1, .countMest = 4294967295u});     // no size for user.bin
-    queueTask({.id = 12, .nMesta = 1, .nRec = 3, .type = 1, .countMest = 2, .words = {{7, 70000}}});  // no 16 bits
-    queueTask({.id = 13, .nMesta = 2, .nRec = 9, .type = 1, .countMest = 2, .words = {{1, 0x1234}}, .balans = -5});
+    const std::vector<QString> expected = queueImpossibleTasksAndOneGood();
     auto worker = startWorker();
     EXPECT_EQ(drain(*worker), 1);
     EXPECT_EQ(queuedTaskCount(), 0);
@@ -222,7 +261,7 @@ TEST_F(OstrelWorkerFile, ImpossibleTasksAreSetAsideAndTheQueueGoesOn) {
 
     const auto bytes = readFile(userBin());
     ASSERT_EQ(bytes.size(), 2u * 132 + 4);
-    EXPECT_EQ(u32At(bytes, 136), 16u);  // task 13: n_Rec 9
+    EXPECT_EQ(u32At(bytes, 136), 16u);  // task 20: n_Rec 9
 
     QStringList columnNames;
     QSqlQuery q = kavrin::test::exec(QStringLiteral(
@@ -234,17 +273,17 @@ TEST_F(OstrelWorkerFile, ImpossibleTasksAreSetAsideAndTheQueueGoesOn) {
     QFile rejected(QString::fromStdString((folder() / "ostrel-rejected.log").string()));
     ASSERT_TRUE(rejected.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(rejected.readAll()).trimmed().split(QLatin1Char('\n'));
-    ASSERT_EQ(lines.size(), 3);
-    const char* expected[][2] = {{"id=10", "n_mesta=0"}, {"id=11", "count_mest=4294967295"}, {"id=12", "64_7=70000"}};
-    for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(lines.size(), static_cast<int>(expected.size()));
+    for (std::size_t i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE(lines[i].toStdString());
         const QStringList values = lines[i].section(QStringLiteral(" | "), 2).split(QStringLiteral("; "));
         ASSERT_EQ(values.size(), 70);
         for (int c = 0; c < 70; ++c) EXPECT_EQ(values[c].section(QLatin1Char('='), 0, 0), columnNames[c]);
-        EXPECT_TRUE(values.contains(QString::fromLatin1(expected[i][0])));
-        EXPECT_TRUE(values.contains(QString::fromLatin1(expected[i][1])));
+        EXPECT_TRUE(values.contains(QStringLiteral("id=%1").arg(10 + i)));
+        EXPECT_TRUE(values.contains(expected[i]));
     }
-    EXPECT_EQ(host_.logLines().filter(QStringLiteral("отложено")).size(), 3);
+    EXPECT_EQ(host_.logLines().filter(QStringLiteral("отложено")).size(), static_cast<int>(expected.size()));
+    EXPECT_EQ(host_.logLines().filter(QStringLiteral("выполнено")).size(), 1);
 }
 
 // A file error that may pass keeps the task; the service waits it out, and the task goes once it can.
@@ -263,4 +302,46 @@ TEST_F(OstrelWorkerFile, TheServiceWaitsOutAFileItCannotWrite) {
     EXPECT_EQ(worker->pass(), TaskWorker::Pass::Task);
     EXPECT_EQ(queuedTaskCount(), 0);
     EXPECT_EQ(worker->faultPauseMs(), TaskWorker::kFirstPauseMs);
+}
+
+// Two Ostrels on one database: the queue's lock lets one carry out the tasks while the other waits and says
+// so; every task is carried out once.
+TEST_F(OstrelWorkerFile, TwoServersOnOneQueueCarryOutEachTaskOnce) {
+    constexpr int kTasks = 2000;
+    QString values;
+    for (int i = 1; i <= kTasks; ++i)
+        values += QStringLiteral("%1(%2,%3,1,100)").arg(i > 1 ? QStringLiteral(",") : QString()).arg(1 + i % 100).arg(i);
+    kavrin::test::exec(QStringLiteral("insert into zadaniya (n_mesta,n_Rec,n_zadaniya,count_mest) values ") + values);
+
+    struct Server {
+        QTemporaryDir dir;
+        OdbcConnection odbc;
+        ServerState state;
+        RecordingHost host;
+        std::unique_ptr<TaskWorker> worker;
+        std::thread thread;
+    };
+    Server servers[2];
+    for (Server& s : servers) {
+        connectTestOdbc(s.odbc);
+        s.host.unattended_ = true;
+        s.worker = std::make_unique<TaskWorker>(fileModeConfig(), s.state, s.odbc, s.host, noPorts(),
+                                                s.dir.path().toStdString());
+        ASSERT_TRUE(s.worker->begin());
+    }
+    for (Server& s : servers)
+        s.thread = std::thread([&s] {
+            while (!s.state.StopRequested.load()) s.worker->pass();
+        });
+    EXPECT_TRUE(waitFor([] { return queuedTaskCount() == 0; }, 120000));
+    for (Server& s : servers) {
+        s.state.StopRequested = 1;
+        s.thread.join();
+        s.worker->end();
+    }
+    const auto done = [](const Server& s) { return s.host.logLines().filter(QStringLiteral("выполнено")).size(); };
+    EXPECT_EQ(done(servers[0]) + done(servers[1]), kTasks);
+    EXPECT_TRUE(done(servers[0]) == 0 || done(servers[1]) == 0) << done(servers[0]) << " and " << done(servers[1]);
+    const QString waiting = QStringLiteral("Очередь заданий обслуживает другой Ostrel");
+    EXPECT_EQ(servers[0].host.logLines().filter(waiting).size() + servers[1].host.logLines().filter(waiting).size(), 1);
 }

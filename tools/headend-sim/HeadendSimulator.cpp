@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
+#include <random>
 #include <sstream>
 #include <termios.h>
 #include <thread>
@@ -21,6 +22,7 @@ namespace headend {
 namespace {
 using Clock = std::chrono::steady_clock;
 // Ten bit times of an 8N1 byte at 38,400 bit/s.
+constexpr std::uint8_t kTaskCommand = 173;
 constexpr auto kByteTime = std::chrono::nanoseconds(1'000'000'000LL * 10 / 38400);
 // A frame whose bytes stop coming for this long is dropped and the receiver looks for a new start byte.
 constexpr auto kFrameGap = std::chrono::milliseconds(200);
@@ -67,6 +69,9 @@ struct Simulator::Impl {
     std::vector<ReceivedFrame> received;
     bool paced = false;
     int lateDelayMs = 2500;
+    int splitGapMs = 60;
+    std::vector<std::pair<Misbehaviour, int>> mix;
+    std::mt19937 random;
     bool stopping = false;
 
     int master = -1;
@@ -90,7 +95,31 @@ struct Simulator::Impl {
         return !changed.wait_for(lock, delay, [this] { return stopping; });
     }
 
-    void writeReply(const std::vector<std::uint8_t>& bytes, Clock::time_point lineFree, bool pace) {
+    Misbehaviour pickFromMix() {
+        int total = 0;
+        for (const auto& [how, weight] : mix) total += weight;
+        if (total <= 0) return Misbehaviour::None;
+        int n = std::uniform_int_distribution<int>(0, total - 1)(random);
+        for (const auto& [how, weight] : mix)
+            if ((n -= weight) < 0) return how;
+        return Misbehaviour::None;
+    }
+
+    void writeReply(const std::vector<std::uint8_t>& bytes, Clock::time_point lineFree, bool pace,
+                    Misbehaviour how, int gapMs) {
+        if (how == Misbehaviour::AnswerSplit) {
+            for (std::size_t i = 0; i < bytes.size(); ++i) {
+                if (i > 0 && !sleepFor(std::chrono::milliseconds(gapMs))) return;
+                writeAll(&bytes[i], 1);
+            }
+            return;
+        }
+        if (how == Misbehaviour::GarbageAfter) {
+            writeAll(bytes.data(), bytes.size());
+            static constexpr std::uint8_t kGarbage[] = {0x07, 0x55, 0xAA};
+            if (sleepFor(std::chrono::milliseconds(gapMs))) writeAll(kGarbage, sizeof kGarbage);
+            return;
+        }
         if (pace) {
             std::this_thread::sleep_until(lineFree);
             auto next = Clock::now();
@@ -121,7 +150,7 @@ struct Simulator::Impl {
 
     // Finds who answers `frame` (passing it through relays) and returns the reply to put on the line.
     std::optional<std::vector<std::uint8_t>> dispatch(const std::vector<std::uint8_t>& frame, int behind,
-                                                      int& lateMs) {
+                                                      int& lateMs, Misbehaviour& shape) {
         if (frame.size() < 5 || findFrameError(frame)) return std::nullopt;
         const std::uint8_t address = frame[2], command = frame[3];
         const std::span<const std::uint8_t> payload(frame.data() + 4, frame.size() - 5);
@@ -131,11 +160,12 @@ struct Simulator::Impl {
                 if (payload.size() < 2) return std::nullopt;
                 // Pass the rest of the frame on, framed anew, to the devices behind this one.
                 auto inner = mirlak::buildRequest(payload[0], payload[1], payload.subspan(2));
-                return dispatch(inner, device.config().address, lateMs);
+                return dispatch(inner, device.config().address, lateMs, shape);
             }
             if (!device.answers(address, command)) continue;
-            const Misbehaviour how =
-                device.takeMisbehaviour(SimDevice::isStatusCommand(command, device.bootMode()));
+            Misbehaviour how = device.takeMisbehaviour(SimDevice::isStatusCommand(command, device.bootMode()));
+            if (how == Misbehaviour::None && !mix.empty() && command == kTaskCommand && !device.bootMode())
+                how = pickFromMix();
             if (how == Misbehaviour::Silent) return std::nullopt;
             if (how == Misbehaviour::LengthZero) return std::vector<std::uint8_t> {0};
             auto reply = device.handle(command, payload, how);
@@ -143,6 +173,7 @@ struct Simulator::Impl {
             auto bytes = mirlak::buildReply(*reply);
             if (how == Misbehaviour::CorruptCheck) bytes.back() = static_cast<std::uint8_t>(bytes.back() + 1);
             if (how == Misbehaviour::AnswerLate) lateMs = lateDelayMs;
+            shape = how;
             return bytes;
         }
         return std::nullopt;
@@ -152,17 +183,20 @@ struct Simulator::Impl {
         std::optional<std::vector<std::uint8_t>> reply;
         int lateMs = 0;
         bool pace = false;
+        Misbehaviour shape = Misbehaviour::None;
+        int gapMs = 0;
         {
             std::lock_guard lock(mutex);
             received.push_back(describe(frame));
-            reply = dispatch(frame, -1, lateMs);
+            reply = dispatch(frame, -1, lateMs, shape);
             pace = paced;
+            gapMs = splitGapMs;
         }
         changed.notify_all();
         if (!reply) return;
         if (lateMs > 0 && !sleepFor(std::chrono::milliseconds(lateMs))) return;
         // When paced, the request itself took its line time to arrive before the device could answer.
-        writeReply(*reply, firstByte + kByteTime * static_cast<long>(frame.size()), pace);
+        writeReply(*reply, firstByte + kByteTime * static_cast<long>(frame.size()), pace, shape, gapMs);
     }
 
     void run() {
@@ -210,6 +244,7 @@ Simulator::Simulator(Options options) : d(std::make_unique<Impl>()) {
     d->options = std::move(options);
     d->paced = d->options.paced;
     d->lateDelayMs = d->options.lateDelayMs;
+    d->splitGapMs = d->options.splitGapMs;
     for (const DeviceConfig& c : d->options.devices) d->devices.emplace_back(c);
 }
 
@@ -293,6 +328,17 @@ void Simulator::setMisbehaviour(Misbehaviour what, int times, int address) {
 void Simulator::setPaced(bool paced) {
     std::lock_guard lock(d->mutex);
     d->paced = paced;
+}
+
+void Simulator::setSplitGapMs(int ms) {
+    std::lock_guard lock(d->mutex);
+    d->splitGapMs = ms;
+}
+
+void Simulator::setReplyMix(std::vector<std::pair<Misbehaviour, int>> weights, unsigned seed) {
+    std::lock_guard lock(d->mutex);
+    d->mix = std::move(weights);
+    d->random.seed(seed);
 }
 
 void Simulator::setLateDelayMs(int ms) {

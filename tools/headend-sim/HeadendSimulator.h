@@ -26,6 +26,8 @@ enum class Misbehaviour {
     CorruptCheck,  // replies carry a wrong check byte; the command is carried out
     Silent,        // no reply, and the command is not carried out
     LengthZero,    // the reply is the single byte 0; the command is not carried out
+    AnswerSplit,   // the reply's bytes come one by one with the split gap (default 60 ms) between them
+    GarbageAfter,  // the reply, then after the split gap a few bytes that are no reply; carried out
 };
 
 // One slot's record, as task type 1 writes it; task type 2 leaves an all-zero record.
@@ -68,6 +70,8 @@ struct DeviceConfig {
     // The slot table the device holds when it starts (a head-end already loaded from an existing register).
     std::int32_t initialSlotCount = 0;
     std::map<std::int32_t, SlotRecord> initialSlots;
+    // The most slots the device holds: a task with a larger slot count is refused (answer 0). 0: no limit.
+    std::int32_t capacity = 0;
 };
 
 // A request frame as the simulator received it on the line.
@@ -88,6 +92,7 @@ public:
         std::vector<DeviceConfig> devices = {DeviceConfig {}};
         bool paced = false;
         int lateDelayMs = 2500;
+        int splitGapMs = 60;
     };
 
     explicit Simulator(Options options);
@@ -106,6 +111,10 @@ public:
     void setMisbehaviour(Misbehaviour what, int times = -1, int address = -1);
     void setPaced(bool paced);
     void setLateDelayMs(int ms);
+    void setSplitGapMs(int ms);
+    // Each answer to a task command picks its misbehaviour at random by these weights (None included), from a
+    // fixed seed; one set by setMisbehaviour goes first. An empty mix turns this off.
+    void setReplyMix(std::vector<std::pair<Misbehaviour, int>> weights, unsigned seed);
 
     // The head-end state of the device at `address` (-1: the first device).
     HeadendState state(int address = -1) const;

@@ -73,7 +73,8 @@ std::optional<std::vector<std::uint8_t>> SimDevice::handle(std::uint8_t command,
                                                            std::span<const std::uint8_t> payload,
                                                            Misbehaviour how) {
     const bool carryOut = how == Misbehaviour::None || how == Misbehaviour::AnswerLate ||
-                          how == Misbehaviour::CorruptCheck;
+                          how == Misbehaviour::CorruptCheck || how == Misbehaviour::AnswerSplit ||
+                          how == Misbehaviour::GarbageAfter;
     if (m_BootMode) return handleBoot(command, payload, carryOut);
     switch (command) {
     case 1:
@@ -104,7 +105,7 @@ std::uint8_t SimDevice::applyTask(std::span<const std::uint8_t> p) {
     case taskrow::kTaskSubscriber: {
         if (p.size() != 141) return 0;
         const std::int32_t count = le32(p, 1), slot = le32(p, 5);
-        if (count < 0 || slot < 1 || slot > count) return 0;
+        if (count < 0 || slot < 1 || slot > count || beyondCapacity(count)) return 0;
         m_State.slotCount = count;
         m_State.slots.erase(m_State.slots.upper_bound(count), m_State.slots.end());
         m_State.slots[slot] = SlotRecord {le32(p, 9), words62(p, 13), le32(p, 137)};
@@ -113,7 +114,7 @@ std::uint8_t SimDevice::applyTask(std::span<const std::uint8_t> p) {
     case taskrow::kTaskDeleteSlot: {
         if (p.size() != 9) return 0;
         const std::int32_t count = le32(p, 1), slot = le32(p, 5);
-        if (count < 0 || slot < 1 || slot > count) return 0;
+        if (count < 0 || slot < 1 || slot > count || beyondCapacity(count)) return 0;
         m_State.slotCount = count;
         m_State.slots.erase(m_State.slots.upper_bound(count), m_State.slots.end());
         m_State.slots[slot] = SlotRecord {};

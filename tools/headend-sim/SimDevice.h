@@ -37,6 +37,7 @@ public:
 private:
     std::vector<std::uint8_t> statePage(std::uint8_t page) const;
     std::uint8_t applyTask(std::span<const std::uint8_t> packet);
+    bool beyondCapacity(std::int32_t count) const { return m_Config.capacity > 0 && count > m_Config.capacity; }
     std::optional<std::vector<std::uint8_t>> handleBoot(std::uint8_t command, std::span<const std::uint8_t> payload,
                                                         bool carryOut);
     void descramble(std::vector<std::uint8_t>& bytes);

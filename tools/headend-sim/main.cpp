@@ -37,9 +37,11 @@ Options:
                          slot record balance and 62 words; see SlotTableFile.h)
       --paced            send bytes at the real 38,400 bit/s
   -m, --misbehave WHAT   none, zero (status replies carry 0), late, corrupt (wrong check byte),
-                         silent (no replies) or length0 (a reply of the single byte 0)
+                         silent (no replies), length0 (a reply of the single byte 0), split (reply
+                         bytes apart by the split gap) or garbage (stray bytes after each reply)
       --times N          misbehave for the next N replies only (default: until stopped)
       --late-ms MS       delay of late replies (default 2500)
+      --split-ms MS      gap between the bytes of split replies, and before garbage (default 60)
   -s, --state FILE       keep FILE up to date with the state as JSON
   -v, --verbose          print every frame received
   -h, --help             show this help
@@ -59,7 +61,8 @@ bool parseMisbehaviour(const std::string& text, headend::Misbehaviour& out) {
     const std::pair<const char*, Misbehaviour> names[] = {
         {"none", Misbehaviour::None},       {"zero", Misbehaviour::AnswerZero},
         {"late", Misbehaviour::AnswerLate}, {"corrupt", Misbehaviour::CorruptCheck},
-        {"silent", Misbehaviour::Silent},   {"length0", Misbehaviour::LengthZero}};
+        {"silent", Misbehaviour::Silent},   {"length0", Misbehaviour::LengthZero},
+        {"split", Misbehaviour::AnswerSplit}, {"garbage", Misbehaviour::GarbageAfter}};
     for (const auto& [name, value] : names)
         if (text == name) {
             out = value;
@@ -156,6 +159,9 @@ int main(int argc, char** argv) {
             if (!value(1, 1000000, times)) return fail(arg + " needs a positive number");
         } else if (arg == "--late-ms") {
             if (!value(0, 600000, lateMs)) return fail(arg + " needs milliseconds from 0 to 600000");
+        } else if (arg == "--split-ms") {
+            if (!value(0, 60000, v)) return fail(arg + " needs milliseconds from 0 to 60000");
+            options.splitGapMs = static_cast<int>(v);
         } else if (arg == "-s" || arg == "--state") {
             if (i + 1 >= argc) return fail(arg + " needs a file name");
             stateFile = argv[++i];
