@@ -53,6 +53,7 @@ Refusal classifyRefusal(const DatabaseError& e) {
     case 1213:  // deadlock; a cluster's certification conflict reads the same
     case 1205:  // lock wait time-out
     case 1047:  // the cluster node is not ready (not part of the primary component, or still joining)
+    case 1317:  // interrupted: how a cluster node stops a statement that collides with a schema change
         return Refusal::Passing;
     case 2002:  // cannot connect through the socket
     case 2003:  // cannot connect to the server
