@@ -153,7 +153,7 @@ ChargingRun::Result ChargingRun::run(const Settings& settings) {
                                   return after && after->id > lastId;
                               }};
             retryTransaction(rules, [&] {
-                const auto current = charging_marks::last();
+                const auto current = dryRun ? std::nullopt : charging_marks::last();  // a dry run writes no mark
                 if (current && current->id != lastId) {
                     chargedElsewhere = true;
                     return;
