@@ -1,5 +1,7 @@
 #include "Odbc.h"
 
+#include "DataSources.h"
+
 namespace ostrel {
 
 std::string odbcDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle) {
@@ -27,6 +29,7 @@ void OdbcConnection::setLogin(const std::string& dataSource, const std::string& 
 
 bool OdbcConnection::reconnect(std::string* error) {
     const std::string dataSource = dataSource_, login = login_, password = password_;
+    ++next_;  // the server used last has just failed: the next one is tried first
     return connect(dataSource, login, password, error);
 }
 
@@ -48,6 +51,49 @@ bool OdbcConnection::connect(const std::string& dataSource, const std::string& l
                              const std::string& password, std::string* error) {
     disconnect();
     setLogin(dataSource, login, password);
+    // The data source and its numbered followers, as many as are defined, from the one after the last used.
+    std::vector<std::string> names;
+    for (const std::string& name : dataSourceNames(dataSource)) {
+        if (names.empty() || dataSourceDefined(name)) names.push_back(name);
+        else break;
+    }
+    std::string firstError;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::size_t at = (next_ + i) % names.size();
+        std::string why;
+        if (connectOne(names[at], login, password, &why)) {
+            if (readyForWork(hDbc_, &why)) {
+                next_ = at;
+                return true;
+            }
+            disconnect();
+            why = names[at] + ": " + why;
+        }
+        if (firstError.empty()) firstError = why;
+    }
+    if (error) *error = firstError;
+    return false;
+}
+
+bool OdbcConnection::dataSourceDefined(const std::string& name) {
+    SQLHENV env = SQL_NULL_HENV;
+    if (!odbcOk(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env))) return false;
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), SQL_IS_INTEGER);
+    bool found = false;
+    SQLCHAR dsn[SQL_MAX_DSN_LENGTH + 1];
+    SQLCHAR description[256];
+    SQLSMALLINT dsnLength = 0, descriptionLength = 0;
+    for (SQLUSMALLINT direction = SQL_FETCH_FIRST;
+         !found && odbcOk(SQLDataSources(env, direction, dsn, sizeof dsn, &dsnLength, description, sizeof description,
+                                         &descriptionLength));
+         direction = SQL_FETCH_NEXT)
+        found = name == reinterpret_cast<const char*>(dsn);
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    return found;
+}
+
+bool OdbcConnection::connectOne(const std::string& dataSource, const std::string& login,
+                                const std::string& password, std::string* error) {
     auto fail = [&](SQLSMALLINT type, SQLHANDLE h, const char* what) {
         if (error) {
             *error = what;

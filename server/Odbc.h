@@ -1,5 +1,6 @@
 #pragma once
-// The server's database access: one ODBC connection to the data source "Kavrin_MySQL" and statements on it.
+// The server's database access: one ODBC connection to the data source "Kavrin_MySQL" (or one of its
+// numbered followers, see DataSources.h) and statements on it.
 #include <sql.h>
 #include <sqlext.h>
 
@@ -39,11 +40,16 @@ public:
     SQLHDBC handle() const { return hDbc_; }
 
 private:
+    bool connectOne(const std::string& dataSource, const std::string& login, const std::string& password,
+                    std::string* error);
+    static bool dataSourceDefined(const std::string& name);
+
     SQLHENV hEnv_ = SQL_NULL_HENV;
     SQLHDBC hDbc_ = SQL_NULL_HDBC;
     bool connected_ = false;
     std::string dataSource_, login_, password_;
     int timeoutSeconds_ = 20;
+    std::size_t next_ = 0;  // of the data sources tried in order (see DataSources.h), the one to try first
 };
 
 // A statement handle, freed when the object goes.

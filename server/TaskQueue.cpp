@@ -1,5 +1,7 @@
 #include "TaskQueue.h"
 
+#include "DataSources.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -8,6 +10,8 @@
 namespace ostrel {
 
 namespace {
+
+constexpr int kDeleteTries = 4;
 
 std::string columnName(SQLHSTMT h, SQLUSMALLINT n) {
     SQLCHAR name[128] = {};
@@ -150,9 +154,16 @@ bool TaskQueue::remove(std::int32_t id) {
     }
     char sql[64];
     std::snprintf(sql, sizeof sql, "delete from zadaniya where id=%d", id);
-    if (delete_->execDirect(sql)) {
+    // Deleting a task by its number is the same done twice, so a refusal that passes (a conflict with a
+    // client on another cluster node) is simply tried again a few times.
+    for (int attempt = 1;; ++attempt) {
+        if (delete_->execDirect(sql)) {
+            SQLFreeStmt(delete_->handle(), SQL_CLOSE);
+            return true;
+        }
+        if (attempt >= kDeleteTries || !passingRefusal(delete_->handle())) break;
         SQLFreeStmt(delete_->handle(), SQL_CLOSE);
-        return true;
+        pauseBeforeRetry(attempt);
     }
     lastError_ = delete_->diagnostics();
     dropStatements();

@@ -409,3 +409,11 @@ CREATE OR REPLACE TRIGGER `audit_spisanie_update` AFTER UPDATE ON `spisanie` FOR
 CREATE OR REPLACE TRIGGER `audit_spisanie_delete` AFTER DELETE ON `spisanie` FOR EACH ROW IF @kavrin_audit_off IS NULL THEN INSERT INTO audit (account, table_name, row_key, action, old_values, new_values) VALUES (USER(), 'spisanie', OLD.`id`, 'DELETE', CONCAT_WS('; ', CONCAT('id=', OLD.`id`), CONCAT('date=', OLD.`date`), CONCAT('time=', OLD.`time`)), NULL); END IF$$
 DELIMITER ;
 -- ---- Audit trail (end) ---------------------------------------------------------------------------------
+
+-- ---- Keys for replication (begin) ---------------------------------------------------------------------------
+-- A cluster replicates rows by their primary key, so every table needs one. These three never had one; the key
+-- is an invisible counter, so "select *" and inserts without a column list work as before.
+ALTER TABLE `kanals` ADD COLUMN `row_id` BIGINT UNSIGNED NOT NULL AUTO_INCREMENT INVISIBLE, ADD PRIMARY KEY (`row_id`);
+ALTER TABLE `tip_operaciy_money` ADD COLUMN `row_id` BIGINT UNSIGNED NOT NULL AUTO_INCREMENT INVISIBLE, ADD PRIMARY KEY (`row_id`);
+ALTER TABLE `abons_deleted` ADD COLUMN `row_id` BIGINT UNSIGNED NOT NULL AUTO_INCREMENT INVISIBLE, ADD PRIMARY KEY (`row_id`);
+-- ---- Keys for replication (end) -----------------------------------------------------------------------------

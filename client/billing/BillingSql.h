@@ -50,7 +50,9 @@ QString selectSwitchedOnSubscribers();
 
 // A pass writes its charges through a scratch table, a chunk at a time: the balances by the two rules of the
 // charge (a balance that is no longer positive also switches the subscriber off), then the journal and the
-// report rows in the subscribers' order.
+// report rows in the subscribers' order. Each balance moves by its charge from the value it has when written
+// (never set to a value computed from an earlier read; an empty balance counts as 0), and the journal takes
+// the balance as written.
 inline const QString dropChargeBatch = QStringLiteral("DROP TEMPORARY TABLE IF EXISTS charge_batch");
 inline const QString createChargeBatch = QStringLiteral(
     "CREATE TEMPORARY TABLE charge_batch (seq INT NOT NULL PRIMARY KEY, id INT NOT NULL, kanals_count SMALLINT "
@@ -58,16 +60,18 @@ inline const QString createChargeBatch = QStringLiteral(
 inline const QString clearChargeBatch = QStringLiteral("DELETE FROM charge_batch");
 inline const QString insertChargeBatchHead =
     QStringLiteral("INSERT INTO charge_batch (seq, id, kanals_count, summa, posle_oplati) VALUES ");
-inline const QString updateBalancesStillOn = QStringLiteral(
-    "UPDATE abons a JOIN charge_batch c ON a.Id = c.id SET a.money = c.posle_oplati WHERE c.posle_oplati > 0");
-inline const QString updateBalancesSwitchOff = QStringLiteral(
-    "UPDATE abons a JOIN charge_batch c ON a.Id = c.id SET a.money = c.posle_oplati, a.`lock` = 0 "
-    "WHERE c.posle_oplati <= 0");
+inline const QString updateBalancesCharged =
+    QStringLiteral("UPDATE abons a JOIN charge_batch c ON a.Id = c.id SET a.money = COALESCE(a.money, 0) + c.summa");
+// The same when a balance that would go below zero stops at zero.
+inline const QString updateBalancesChargedToZero = QStringLiteral(
+    "UPDATE abons a JOIN charge_batch c ON a.Id = c.id SET a.money = GREATEST(COALESCE(a.money, 0) + c.summa, 0)");
+inline const QString switchOffCharged = QStringLiteral(
+    "UPDATE abons a JOIN charge_batch c ON a.Id = c.id SET a.`lock` = 0 WHERE a.money <= 0");
 inline const QString insertChargeJournal = QStringLiteral(
     "INSERT INTO prihod_rashod (id_abona, tip_operacii, kanals_count, summa, posle_oplati) "
-    "SELECT id, 2, kanals_count, summa, posle_oplati FROM charge_batch ORDER BY seq");
+    "SELECT c.id, 2, c.kanals_count, c.summa, a.money FROM charge_batch c JOIN abons a ON a.Id = c.id ORDER BY c.seq");
 inline const QString insertChargeReport = QStringLiteral(
     "INSERT INTO tmp_ot4et (id_abona, kanals_count, summa, posle_oplati) "
-    "SELECT id, kanals_count, summa, posle_oplati FROM charge_batch ORDER BY seq");
+    "SELECT c.id, c.kanals_count, c.summa, a.money FROM charge_batch c JOIN abons a ON a.Id = c.id ORDER BY c.seq");
 
 }  // namespace kavrin::billing_sql

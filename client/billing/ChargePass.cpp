@@ -112,8 +112,8 @@ void ChargePass::writeChunk(const Charge* first, int count, int seqBase) {
                    .arg(c.posleOplati);
     }
     execSql(sql);
-    execSql(billing_sql::updateBalancesStillOn);
-    execSql(billing_sql::updateBalancesSwitchOff);
+    execSql(useAutoNull ? billing_sql::updateBalancesChargedToZero : billing_sql::updateBalancesCharged);
+    execSql(billing_sql::switchOffCharged);
     execSql(billing_sql::insertChargeJournal);
     execSql(billing_sql::insertChargeReport);
 }

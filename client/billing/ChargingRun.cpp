@@ -7,6 +7,7 @@
 #include "billing/ChargingMarks.h"
 #include "common/Clock.h"
 #include "common/Dialogs.h"
+#include "data/Retry.h"
 #include "data/Sql.h"
 
 #include <QLocale>
@@ -141,8 +142,32 @@ ChargingRun::Result ChargingRun::run(const Settings& settings) {
                 if (setBar) setBar(done);
                 if (chunkWritten) chunkWritten(done);
             };
-            if (runPass) runPass(pass, PassMark{lastId + 1, next});
-            else pass.run(PassMark{lastId + 1, next});
+            const PassMark passMark{lastId + 1, next};
+            bool chargedElsewhere = false;
+            // A refused pass is done again from its reads. Another program (on another cluster node) that
+            // charged the same day first has written this pass's mark: then this run stops here, so the day
+            // is charged once; the mark's key makes the second of two simultaneous passes fail and come back
+            // here.
+            RetryRules rules{label, [&] {
+                                  const auto after = charging_marks::last();
+                                  return after && after->id > lastId;
+                              }};
+            retryTransaction(rules, [&] {
+                const auto current = dryRun ? std::nullopt : charging_marks::last();  // a dry run writes no mark
+                if (current && current->id != lastId) {
+                    chargedElsewhere = true;
+                    return;
+                }
+                if (runPass) runPass(pass, passMark);
+                else pass.run(passMark);
+            });
+            if (chargedElsewhere) {
+                if (hideProgress) hideProgress();
+                showMessage(QStringLiteral("Списание средств за этот период уже выполнено на другом рабочем месте. "
+                                           "Повторное списание не производится."));
+                if (passesDone > 0 && !dryRun) reloadCharged();
+                return Result::Busy;
+            }
             ++passesDone;
             last = next;
             ++lastId;
@@ -175,7 +200,7 @@ ChargingRun::Result ChargingRun::run(const Settings& settings) {
 bool ChargingRun::reloadCharged() {
     bool reloaded = true;
     try {
-        if (reload) reload();
+        if (reload) retryTransaction(QStringLiteral("Перезагрузка базы"), reload);
     } catch (const std::exception& e) {
         showMessage(QStringLiteral("Ошибка! Средства списаны, но перезагрузка базы не выполнена. Выполните "
                                    "перезагрузку базы вручную.\n") + errorText(e));

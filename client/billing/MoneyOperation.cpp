@@ -2,6 +2,7 @@
 
 #include "billing/BillingSql.h"
 #include "common/Dialogs.h"
+#include "data/Retry.h"
 #include "data/Sql.h"
 
 #include <QDateTime>
@@ -78,7 +79,14 @@ MoneyResult MoneyOperation::perform(const MoneyRequest& request) {
     MoneyResult::Status status;
     const auto checked = checkMoneyRequest(request, status);
     if (!checked) return MoneyResult{status};
+    MoneyResult result;
+    retryTransaction(QStringLiteral("Операция с балансом абонента %1").arg(request.subscriberId),
+                     [&] { result = book(request, *checked); });
+    return result;
+}
 
+MoneyResult MoneyOperation::book(const MoneyRequest& request, const CheckedMoney& money) {
+    const CheckedMoney* checked = &money;
     // The balance is read again under a row lock: a charge or another operator's payment made since the
     // register was loaded must not be overwritten.
     Transaction transaction;

@@ -49,8 +49,12 @@ public:
     // after, so that the register can queue the device task the change needs. Must not open a transaction.
     std::function<void(qint32 id, bool wasOn, bool isOn)> balanceChanged;
 
-    // Shows the checks' messages itself. Database errors are thrown (DatabaseError) with nothing written.
+    // Shows the checks' messages itself. Database errors are thrown (DatabaseError) with nothing written; one
+    // the database gives for a passing reason (a conflict with another desk or cluster node) is retried.
     MoneyResult perform(const MoneyRequest& request);
+
+private:
+    MoneyResult book(const MoneyRequest& request, const CheckedMoney& checked);
 };
 
 }  // namespace kavrin

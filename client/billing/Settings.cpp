@@ -2,6 +2,7 @@
 
 #include "billing/BillingSql.h"
 #include "billing/ChargingMarks.h"
+#include "data/Retry.h"
 #include "data/Sql.h"
 
 namespace kavrin {
@@ -58,7 +59,13 @@ Settings& read_config() {
     return Settings::current();
 }
 
+static void saveOnce(const Settings& settings);
+
 void save(const Settings& settings) {
+    retryTransaction(QStringLiteral("Сохранение настроек"), [&] { saveOnce(settings); });
+}
+
+static void saveOnce(const Settings& settings) {
     // The settings row and the mark belong together: a mark without the settings that asked for it would
     // silently skip today's charge.
     Transaction transaction;

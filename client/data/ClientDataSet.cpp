@@ -73,7 +73,8 @@ Rows fetch(const QString& sql, const QVariantList& binds) {
         for (int i = 0; i < n; ++i) rows.columns[i]->appendFetched(q.value(i));
         ++rows.count;
     }
-    if (q.lastError().isValid()) throw DatabaseError(q.lastError().text() + QStringLiteral("\n\n") + sql);
+    if (q.lastError().isValid())
+        throw DatabaseError(q.lastError().text() + QStringLiteral("\n\n") + sql, q.lastError().nativeErrorCode().toInt());
     return rows;
 }
 
@@ -785,11 +786,13 @@ void ClientDataSet::applyUpdates(bool readBackDefaults) {
         auto it = prepared.find(s.sql);
         if (it == prepared.end()) {
             QSqlQuery q(connection());
-            if (!q.prepare(s.sql)) throw DatabaseError(q.lastError().text() + QStringLiteral("\n\n") + s.sql);
+            if (!q.prepare(s.sql))
+                throw DatabaseError(q.lastError().text() + QStringLiteral("\n\n") + s.sql, q.lastError().nativeErrorCode().toInt());
             it = prepared.insert(s.sql, q);
         }
         for (int i = 0; i < s.binds.size(); ++i) it->bindValue(i, s.binds[i]);
-        if (!it->exec()) throw DatabaseError(it->lastError().text() + QStringLiteral("\n\n") + s.sql);
+        if (!it->exec())
+            throw DatabaseError(it->lastError().text() + QStringLiteral("\n\n") + s.sql, it->lastError().nativeErrorCode().toInt());
         return *it;
     };
     auto missing = [&](const QVariantList& original) {

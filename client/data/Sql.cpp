@@ -14,6 +14,10 @@ static QString describe(const QSqlError& e, const QString& sql) {
     return text + QStringLiteral("\n\n") + sql.left(500);
 }
 
+static DatabaseError failure(const QSqlError& e, const QString& sql, bool atCommit = false) {
+    return DatabaseError(describe(e, sql), e.nativeErrorCode().toInt(), atCommit);
+}
+
 namespace {
 
 bool isWholeNumber(const QVariant& v) {
@@ -70,7 +74,7 @@ QSqlQuery execSql(const QString& sql, const QVariantList& binds) {
             ok = q.exec();
         }
     }
-    if (!ok) throw DatabaseError(describe(q.lastError(), sql));
+    if (!ok) throw failure(q.lastError(), sql);
     return q;
 }
 
@@ -89,7 +93,7 @@ bool Transaction::active() { return transactionDepth > 0; }
 Transaction::Transaction() {
     if (transactionDepth == 0) {
         QSqlDatabase db = connection();
-        if (!db.transaction()) throw DatabaseError(describe(db.lastError(), QStringLiteral("START TRANSACTION")));
+        if (!db.transaction()) throw failure(db.lastError(), QStringLiteral("START TRANSACTION"));
         outermost_ = true;
         transactionDoomed = false;
     }
@@ -118,7 +122,7 @@ void Transaction::commit() {
         db.rollback();
         throw DatabaseError(QStringLiteral("Изменения отменены: часть их не удалось сохранить"));
     }
-    if (!db.commit()) throw DatabaseError(describe(db.lastError(), QStringLiteral("COMMIT")));
+    if (!db.commit()) throw failure(db.lastError(), QStringLiteral("COMMIT"), true);
     --transactionDepth;
     open_ = false;
 }

@@ -13,11 +13,18 @@ namespace kavrin {
 
 class DatabaseError : public std::runtime_error {
 public:
-    explicit DatabaseError(const QString& text) : std::runtime_error(text.toStdString()), text_(text) {}
+    explicit DatabaseError(const QString& text, int code = 0, bool atCommit = false)
+        : std::runtime_error(text.toStdString()), text_(text), code_(code), atCommit_(atCommit) {}
     const QString& text() const { return text_; }
+    // The server's (or the client library's) error number; 0 when the program itself refused.
+    int code() const { return code_; }
+    // The error came from COMMIT: when the connection was lost there, the transaction may have been committed.
+    bool atCommit() const { return atCommit_; }
 
 private:
     QString text_;
+    int code_ = 0;
+    bool atCommit_ = false;
 };
 
 // The client's connection.

@@ -1,5 +1,6 @@
 #include "io/ImportRun.h"
 
+#include "data/Retry.h"
 #include "data/Sql.h"
 
 #include <utility>
@@ -15,6 +16,15 @@ QString refusedMessage(int lineNumber, const QString& line, const QString& error
                           "данных, записано строк: %4. Операция прервана.")
         .arg(lineNumber)
         .arg(line, reason)
+        .arg(written);
+}
+
+QString uncertainMessage(const std::vector<int>& planned, int written) {
+    return QStringLiteral("Ошибка! Связь с базой данных прервалась при записи строк %1-%2: они могли быть записаны. "
+                          "Проверьте их в базе данных, прежде чем загружать их снова. Строки до них уже в базе "
+                          "данных, записано строк: %3. Операция прервана.")
+        .arg(planned.front() + 1)
+        .arg(planned.back() + 1)
         .arg(written);
 }
 
@@ -41,11 +51,37 @@ ImportStep ImportRun::step(const QStringList& lines, int i) {
     return hooks_.step(lines[i]);
 }
 
+// A send the database refuses for a passing reason (a conflict with another desk or cluster node) is done
+// again from the lines themselves: what they planned is dropped, and they are checked and planned anew from
+// what the database holds now. A line that no longer plans the same way ends the retries (the lines then go
+// one at a time, where its own message is given).
+void ImportRun::sendRetried(const QStringList& lines, const std::vector<int>& which) {
+    bool again = false;
+    retryTransaction(QStringLiteral("Загрузка строк %1-%2").arg(which.front() + 1).arg(which.back() + 1), [&] {
+        if (again) {
+            hooks_.drop();
+            for (int k : which)
+                if (step(lines, k).outcome != ImportStep::Written)
+                    throw DatabaseError(QStringLiteral("Строка %1 изменилась при повторе").arg(k + 1));
+        }
+        again = true;
+        hooks_.send();
+    });
+}
+
 bool ImportRun::send(const QStringList& lines) {
     if (planned_.empty()) return true;
     try {
-        hooks_.send();
-    } catch (const DatabaseError&) {
+        sendRetried(lines, planned_);
+    } catch (const DatabaseError& e) {
+        if (classifyRefusal(e) == Refusal::ConnectionLost && e.atCommit()) {
+            // The connection went while the lines were being committed: they may be in the database. Doing them
+            // again could book them twice, so the import stops here and says which lines to look at.
+            ended_ = uncertainMessage(planned_, written_);
+            hooks_.drop();
+            planned_.clear();
+            return false;
+        }
         ended_ = redoAlone(lines, -1, {});
         return ended_.isEmpty();
     }
@@ -61,10 +97,16 @@ QString ImportRun::redoAlone(const QStringList& lines, int failedLine, const QSt
     const std::vector<int> again = std::exchange(planned_, {});
     for (int k : again) {
         try {
-            const ImportStep s = step(lines, k);
+            ImportStep s;
+            bool again = false;
+            retryTransaction(QStringLiteral("Загрузка строки %1").arg(k + 1), [&] {
+                if (again) hooks_.drop();
+                again = true;
+                s = step(lines, k);
+                if (s.outcome == ImportStep::Written) hooks_.send();
+            });
             if (s.outcome == ImportStep::Stop) return s.stopMessage;
             if (s.outcome == ImportStep::Skipped) continue;
-            hooks_.send();
             ++written_;
         } catch (const DatabaseError& e) {
             hooks_.drop();

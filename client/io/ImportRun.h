@@ -4,7 +4,7 @@
 // send, that send wrote nothing: its lines are taken back and done again one at a time, each sent alone, so
 // that every line before the refused one is kept and the message names that line and how many lines were
 // written. Only the lines that wrote something are done again, so the messages of skipped lines are not
-// repeated.
+// repeated. A send refused for a passing reason (see data/Retry.h) is first done again whole.
 #include <QString>
 #include <QStringList>
 #include <algorithm>
@@ -37,6 +37,7 @@ public:
 
 private:
     bool send(const QStringList& lines);
+    void sendRetried(const QStringList& lines, const std::vector<int>& which);
     ImportStep step(const QStringList& lines, int i);
     QString redoAlone(const QStringList& lines, int failedLine, const QString& error);
 

@@ -1,6 +1,10 @@
 #pragma once
 // The client's one connection to the database `kavrin` (the default QSqlDatabase connection): the host comes
-// from kavrin.conf, the user and password from the login dialog.
+// from kavrin.conf, the user and password from the login dialog. The host may be a list of servers (the nodes
+// of a cluster), "host[:port],host[:port],...": the first one that answers and is ready is used, and a lost
+// connection is made again to the next one.
+#include "startup/ServerList.h"
+
 #include <QString>
 
 namespace kavrin {
@@ -22,6 +26,8 @@ public:
 
     // Connects with the current parameters; throws DatabaseError with the server's reason.
     void open();
+    // After the connection was lost: the servers are tried from the one after the server used last.
+    void reconnect();
     void close();
     bool isOpen() const;
 
@@ -30,6 +36,10 @@ private:
     QString user_;
     QString password_;
     int port_ = kMySqlPort;
+    qsizetype current_ = 0;
+    qsizetype next_ = 0;
+
+    bool openOn(const ServerEndpoint& server, QString& reason, int& code);
 };
 
 }  // namespace kavrin

@@ -2,6 +2,7 @@
 
 #include "common/Dialogs.h"
 #include "data/Datasets.h"
+#include "data/Retry.h"
 #include "data/Sql.h"
 #include "startup/DatabaseConnection.h"
 #include "startup/SchemaUpgrade.h"
@@ -13,10 +14,13 @@ namespace kavrin {
 
 void connectAndOpenDatasets(DatabaseConnection& connection) {
     connection.open();
-    const SchemaUpgradeResult upgrade = upgradeSchema();
-    Datasets& data = Datasets::shared();
-    data.scratch.setCommandText(upgrade.scratchText);
-    data.openAll();
+    // A server lost (or a cluster node refusing) while the schema is checked and the data read: the next one.
+    retryTransaction(QStringLiteral("Подключение к базе данных"), [] {
+        const SchemaUpgradeResult upgrade = upgradeSchema();
+        Datasets& data = Datasets::shared();
+        data.scratch.setCommandText(upgrade.scratchText);
+        data.openAll();
+    });
 }
 
 StartupOutcome openDatabase(DatabaseConnection& connection, const QString& folder) {

@@ -50,6 +50,25 @@ const QString kChangeMarkerAdditions[] = {
                    "FOR EACH ROW INSERT INTO `abons_deleted` (`Id`) VALUES (OLD.`Id`);"),
 };
 
+// Keys for replication: a cluster replicates rows by their primary key, so the tables born without one get an
+// invisible counter (old clients' "select *" and inserts without a column list are unaffected).
+const QString kKeylessTablesProbe = QStringLiteral(
+    "select t.TABLE_NAME from information_schema.TABLES t where t.TABLE_SCHEMA = DATABASE() and t.TABLE_TYPE = "
+    "'BASE TABLE' and t.TABLE_NAME in ('kanals', 'tip_operaciy_money', 'abons_deleted') and not exists (select 1 "
+    "from information_schema.STATISTICS s where s.TABLE_SCHEMA = t.TABLE_SCHEMA and s.TABLE_NAME = t.TABLE_NAME "
+    "and s.INDEX_NAME = 'PRIMARY') order by t.TABLE_NAME");
+const QString kReplicationKeyAddition = QStringLiteral(
+    "ALTER TABLE `kavrin`.`%1` ADD COLUMN `row_id` BIGINT UNSIGNED NOT NULL AUTO_INCREMENT INVISIBLE, "
+    "ADD PRIMARY KEY (`row_id`);");
+
+template <typename Run>
+void addReplicationKeys(Run& run) {
+    QStringList keyless;
+    QSqlQuery q = run(kKeylessTablesProbe);
+    while (q.next()) keyless << q.value(0).toString();
+    for (const QString& table : keyless) run(kReplicationKeyAddition.arg(table));
+}
+
 }  // namespace
 
 SchemaUpgradeResult upgradeSchema() {
@@ -68,6 +87,7 @@ SchemaUpgradeResult upgradeSchema() {
     if (!run(kChangeMarkerProbe).next())
         for (const QString& statement : kChangeMarkerAdditions) run(statement);
     audit::upgrade(run);
+    addReplicationKeys(run);
     return result;
 }
 

@@ -3,12 +3,14 @@
 #include "common/Dialogs.h"
 #include "common/ErrorText.h"
 #include "data/DataSetModel.h"
+#include "data/Retry.h"
 #include "data/Sql.h"
 #include "startup/DatabaseStartup.h"
 #include "ui/TForm11.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDebug>
 #include <QDir>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -74,6 +76,11 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     statusLine_ = new QLabel(this);
     statusLine_->setObjectName(QStringLiteral("StatusLine"));
     statusBar()->addWidget(statusLine_, 1);
+    // A transaction the database refused for a passing reason and did again is said where the operator looks.
+    setRetryNotice([this](const QString& text) {
+        qWarning().noquote() << text;
+        showStatus(text);
+    });
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -84,7 +91,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     FormCreate();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() { setRetryNotice({}); }
 
 void TForm1::FormCreate() {
     // Wide enough for the grid's columns (sized to the operator's font) and the filter buttons under "Счёт".

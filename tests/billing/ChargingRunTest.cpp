@@ -4,6 +4,7 @@
 #include "billing/ChargingRun.h"
 #include "billing/ChargingTimer.h"
 #include "common/Clock.h"
+#include "data/Retry.h"
 #include "support/ScriptedDialogs.h"
 
 #include <gtest/gtest.h>
@@ -223,43 +224,38 @@ TEST_F(RunTest, NoMarkAtAllIsReported) {
     EXPECT_EQ(chargesOf(1), QList<int>());
 }
 
-// The connection dies half-way through the second of two daily passes: the first pass stays and is reported
-// as done, its balances still go to the head-end, nothing of the second remains, and the next run charges
-// that day once.
-TEST_F(RunTest, PassCutOffHalfWayIsUndoneAndChargedOnceLater) {
+// The connection dies half-way through the second of two daily passes: nothing of the cut pass remains, and
+// it is done again from its reads on a new connection, so every day is charged once and the run completes.
+TEST_F(RunTest, PassCutOffHalfWayIsUndoneAndDoneAgainOnANewConnection) {
     for (int id = 10; id < 20; ++id) addSubscriber({.id = id, .money = 10000, .words = {{1, 0x1}}});
     setToday(kToday);
     setLast(kToday.addDays(-2));
     const int connectionId = intOf(QStringLiteral("select connection_id()"));
     QSqlDatabase killer = openTestConnection(QStringLiteral("killer"));
+    QStringList notices;
+    setRetryNotice([&notices](const QString& text) { notices << text; });
     int passes = 0;
+    bool killed = false;
     run_.chunkSize = 3;
     run_.showTask = [&](const QString&) { ++passes; };
     run_.chunkWritten = [&](int done) {
-        if (passes == 2 && done >= 6) exec(QStringLiteral("KILL %1").arg(connectionId), killer);
+        if (passes == 2 && done >= 6 && !killed) {
+            killed = true;
+            exec(QStringLiteral("KILL %1").arg(connectionId), killer);
+        }
     };
 
-    EXPECT_EQ(run_.Button9Click(settings(1, false, true)), Result::Failed);
-    ASSERT_EQ(dialogs_.messages().size(), 1);
-    EXPECT_TRUE(dialogs_.messages()[0].startsWith(QStringLiteral(
-        "Ошибка! Списание средств остановлено: выполнено проходов 1 из 2, средства списаны по 14.03.2024 "
-        "включительно. Изменения прерванного прохода отменены: за следующие дни ничего не списано.\n")))
-        << dialogs_.messages()[0].toStdString();
-    EXPECT_EQ(run_.passesDone, 1);
-    EXPECT_EQ(reloads_, 1);
-
-    openTestConnection();
-    for (int id : {1, 10, 15, 19}) EXPECT_EQ(chargesOf(id), QList<int>{-100}) << id;
-    EXPECT_EQ(intOf(QStringLiteral("select count(*) from tmp_ot4et")), 11);
-    EXPECT_EQ(newMarks(), (QList<QPair<int, QDate>>{{2, kToday.addDays(-1)}}));
-
-    run_.chunkWritten = nullptr;
     EXPECT_EQ(run_.Button9Click(settings(1, false, true)), Result::Charged);
+    setRetryNotice({});
+    EXPECT_TRUE(killed);
+    EXPECT_EQ(dialogs_.messages(), QStringList());
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices[0].contains(QStringLiteral("повтор"))) << notices[0].toStdString();
+    EXPECT_EQ(run_.passesDone, 2);
+    EXPECT_EQ(reloads_, 1);
     for (int id : {1, 10, 15, 19}) EXPECT_EQ(chargesOf(id), (QList<int>{-100, -100})) << id;
     EXPECT_EQ(intOf(QStringLiteral("select money from abons where Id=15")), 9800);
     EXPECT_EQ(newMarks(), (QList<QPair<int, QDate>>{{2, kToday.addDays(-1)}, {3, kToday}}));
-    EXPECT_EQ(run_.passesDone, 1);
-    EXPECT_EQ(reloads_, 2);
 }
 
 }  // namespace

@@ -55,8 +55,8 @@ TEST_F(SchemaUpgradeTest, LegacyDatabaseGainsTheColumnsInPlaceAndKeepsItsRows) {
     // Each addition follows its probe, in the fixed order; the scratch query is left with a probe of config.
     // Then the change marks (a probe and three statements), and the audit trail: its table and one trigger per
     // audited table and event.
-    ASSERT_EQ(result.executed.size(), 17 + 8 + 4 + 1 + 21);
-    EXPECT_EQ(result.executed.mid(30).filter(QStringLiteral("CREATE OR REPLACE TRIGGER `audit_")).size(), 21);
+    ASSERT_EQ(result.executed.size(), 17 + 8 + 4 + 1 + 21 + 1 + 3);
+    EXPECT_EQ(result.executed.mid(30, 22).filter(QStringLiteral("CREATE OR REPLACE TRIGGER `audit_")).size(), 21);
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(result.executed[17 + 2 * i], probes()[i]);
         EXPECT_TRUE(result.executed[18 + 2 * i].contains("ADD COLUMN")) << result.executed[18 + 2 * i].toStdString();
@@ -71,6 +71,15 @@ TEST_F(SchemaUpgradeTest, LegacyDatabaseGainsTheColumnsInPlaceAndKeepsItsRows) {
     EXPECT_EQ(scalar("select count(*) from abons where changed_at > NOW(6) - INTERVAL 1 HOUR").toInt(), 2);
     exec("delete from abons where Id = 7");
     EXPECT_EQ(scalar("select group_concat(Id order by Id) from abons_deleted").toString(), "7");
+
+    // Every table has a primary key (a cluster needs one); the added ones stay out of "select *" and of an old
+    // client's insert without a column list.
+    EXPECT_EQ(scalar("select count(*) from information_schema.TABLES t where t.TABLE_SCHEMA='kavrin' and not exists "
+                     "(select 1 from information_schema.STATISTICS s where s.TABLE_SCHEMA=t.TABLE_SCHEMA and "
+                     "s.TABLE_NAME=t.TABLE_NAME and s.INDEX_NAME='PRIMARY')").toInt(), 0);
+    exec("insert into tip_operaciy_money values (3, 'Возврат')");
+    EXPECT_EQ(exec("select * from kanals").record().indexOf("row_id"), -1);
+    EXPECT_EQ(exec("select * from tip_operaciy_money").record().indexOf("row_id"), -1);
 }
 
 TEST_F(SchemaUpgradeTest, UpToDateDatabaseGetsOnlyTheWideningsTheProbesAndTheAuditTableCheck) {
@@ -78,7 +87,7 @@ TEST_F(SchemaUpgradeTest, UpToDateDatabaseGetsOnlyTheWideningsTheProbesAndTheAud
                                   "from information_schema.COLUMNS where TABLE_SCHEMA='kavrin'").toString();
     const SchemaUpgradeResult result = upgradeSchema();
 
-    ASSERT_EQ(result.executed.size(), 23);
+    ASSERT_EQ(result.executed.size(), 24);
     for (int i = 0; i < 16; ++i) {
         EXPECT_EQ(result.executed[i],
                   QStringLiteral("ALTER TABLE `kavrin`.`kanals` MODIFY COLUMN `kan_%1` CHAR(40) NOT NULL DEFAULT \"-\";")
