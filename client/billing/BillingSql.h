@@ -29,10 +29,10 @@ inline const QString releaseChargingLock = QStringLiteral("select RELEASE_LOCK(C
 inline const QString selectBalanceForUpdate = QStringLiteral("select money, `lock` from abons where Id=? FOR UPDATE");
 inline const QString updateBalanceAndLock = QStringLiteral("UPDATE abons set money=?, `lock`=? where Id=?");
 inline const QString insertPayment = QStringLiteral(
-    "INSERT INTO prihod_rashod (id_abona, tip_operacii, kanals_count, summa, posle_oplati) VALUES (?, 1, 0, ?, ?)");
+    "INSERT INTO prihod_rashod (id_abona, tip_operacii, kanals_count, summa, posle_oplati) VALUES (?, ?, 0, ?, ?)");
 inline const QString insertDatedPayment = QStringLiteral(
     "INSERT INTO prihod_rashod (id_abona, tip_operacii, kanals_count, summa, posle_oplati, date) "
-    "VALUES (?, 1, 0, ?, ?, ?)");
+    "VALUES (?, ?, 0, ?, ?, ?)");
 
 // The payments of an import, booked together: the balances as last seen, the payers locked with what their
 // device records are made from, then the balances and the journal rows for many lines at once. `n` is the
@@ -40,7 +40,7 @@ inline const QString insertDatedPayment = QStringLiteral(
 inline const QString selectAllBalances = QStringLiteral("select Id, money, `lock` from abons");
 QString selectPayersForUpdate(int n);   // binds: n ids -> Id, money, lock, priority flag, package Id, 64_1..64_64
 QString updateBalances(int n);          // binds: n times (Id, money, lock)
-QString insertPayments(int n);          // binds: n times (id_abona, summa, posle_oplati, date or NULL for now)
+QString insertPayments(int n);  // binds: n times (id_abona, tip_operacii, summa, posle_oplati, date or NULL, import_id)
 
 // The charge. The catalogue and the packages are read whole once per pass; the switched-on subscribers are
 // read and locked once per pass, so that a payment made meanwhile waits instead of being overwritten.
@@ -54,18 +54,24 @@ QString selectSwitchedOnSubscribers();
 inline const QString dropChargeBatch = QStringLiteral("DROP TEMPORARY TABLE IF EXISTS charge_batch");
 inline const QString createChargeBatch = QStringLiteral(
     "CREATE TEMPORARY TABLE charge_batch (seq INT NOT NULL PRIMARY KEY, id INT NOT NULL, kanals_count SMALLINT "
-    "NOT NULL, summa INT NOT NULL, posle_oplati INT NOT NULL) ENGINE=MEMORY");
+    "NOT NULL, summa INT NOT NULL, posle_oplati INT NOT NULL, reset INT NOT NULL) ENGINE=MEMORY");
 inline const QString clearChargeBatch = QStringLiteral("DELETE FROM charge_batch");
 inline const QString insertChargeBatchHead =
-    QStringLiteral("INSERT INTO charge_batch (seq, id, kanals_count, summa, posle_oplati) VALUES ");
+    QStringLiteral("INSERT INTO charge_batch (seq, id, kanals_count, summa, posle_oplati, reset) VALUES ");
 inline const QString updateBalancesStillOn = QStringLiteral(
     "UPDATE abons a JOIN charge_batch c ON a.Id = c.id SET a.money = c.posle_oplati WHERE c.posle_oplati > 0");
 inline const QString updateBalancesSwitchOff = QStringLiteral(
     "UPDATE abons a JOIN charge_batch c ON a.Id = c.id SET a.money = c.posle_oplati, a.`lock` = 0 "
     "WHERE c.posle_oplati <= 0");
+// The charge rows carry the day charged (bound, with the time of the run), so that a run that catches up on
+// several days tells them apart. A charge whose debt was reset to 0 journals the balance the charge left, and
+// the reset follows as a row of its own: the journal adds up to the balance.
 inline const QString insertChargeJournal = QStringLiteral(
-    "INSERT INTO prihod_rashod (id_abona, tip_operacii, kanals_count, summa, posle_oplati) "
-    "SELECT id, 2, kanals_count, summa, posle_oplati FROM charge_batch ORDER BY seq");
+    "INSERT INTO prihod_rashod (id_abona, tip_operacii, kanals_count, summa, posle_oplati, date) "
+    "SELECT id, 2, kanals_count, summa, posle_oplati - reset, ? FROM charge_batch ORDER BY seq");
+inline const QString insertDebtResets = QStringLiteral(
+    "INSERT INTO prihod_rashod (id_abona, tip_operacii, kanals_count, summa, posle_oplati, date) "
+    "SELECT id, 3, 0, reset, posle_oplati, ? FROM charge_batch WHERE reset <> 0 ORDER BY seq");
 inline const QString insertChargeReport = QStringLiteral(
     "INSERT INTO tmp_ot4et (id_abona, kanals_count, summa, posle_oplati) "
     "SELECT id, kanals_count, summa, posle_oplati FROM charge_batch ORDER BY seq");

@@ -79,8 +79,9 @@ int ChargePass::run(const PassMark& mark) {
     execSql(billing_sql::dropChargeBatch);
     execSql(billing_sql::createChargeBatch);
     const int chunk = std::max(1, chunkSize);
+    const QDateTime day(mark.date, Clock::current().now().time());
     for (int done = 0; done < total; done += chunk) {
-        writeChunk(charges.data() + done, std::min(chunk, total - done), done);
+        writeChunk(charges.data() + done, std::min(chunk, total - done), done, day);
         if (progressed) progressed(std::min(done + chunk, total));
     }
     execSql(billing_sql::dropChargeBatch);
@@ -97,24 +98,26 @@ int ChargePass::run(const PassMark& mark) {
     return total;
 }
 
-void ChargePass::writeChunk(const Charge* first, int count, int seqBase) {
+void ChargePass::writeChunk(const Charge* first, int count, int seqBase, const QDateTime& day) {
     execSql(billing_sql::clearChargeBatch);
     QString sql = billing_sql::insertChargeBatchHead;
     sql.reserve(sql.size() + count * 48);
     for (int i = 0; i < count; ++i) {
         const Charge& c = first[i];
         if (i) sql += QLatin1Char(',');
-        sql += QStringLiteral("(%1,%2,%3,%4,%5)")
+        sql += QStringLiteral("(%1,%2,%3,%4,%5,%6)")
                    .arg(seqBase + i)
                    .arg(c.id)
                    .arg(c.kanalsCount)
                    .arg(c.summa)
-                   .arg(c.posleOplati);
+                   .arg(c.posleOplati)
+                   .arg(c.reset);
     }
     execSql(sql);
     execSql(billing_sql::updateBalancesStillOn);
     execSql(billing_sql::updateBalancesSwitchOff);
-    execSql(billing_sql::insertChargeJournal);
+    execSql(billing_sql::insertChargeJournal, {day});
+    execSql(billing_sql::insertDebtResets, {day});
     execSql(billing_sql::insertChargeReport);
 }
 

@@ -10,6 +10,7 @@
 #include "register/SubscriberRegister.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <utility>
 
@@ -17,6 +18,13 @@ namespace kavrin {
 
 class PaymentBatch;
 struct SubscriberLine;
+struct UnmatchedLine;
+
+// How a payments import treats a file booked before and lines that look booked already.
+struct PaymentImportOptions {
+    enum class Duplicates { Ask, Skip, Book, Refuse } duplicates = Duplicates::Ask;
+    bool force = false;  // book a file whose content was booked before (recorded as forced)
+};
 
 class FileImports {
 public:
@@ -38,14 +46,19 @@ public:
     // Told the number of each line as it is done, for a caller that names lines in its own output.
     std::function<void(int lineNumber)> lineBegins;
 
+    void setPaymentOptions(const PaymentImportOptions& o) { paymentOptions_ = o; }
+
     // How many lines go to the database together (tests make it small to cross the boundaries).
     void setLinesPerFlush(int n) { linesPerFlush_ = n; }
 
 private:
     ImportStep newLine(const QString& line);
     ImportStep changedLine(const QString& line);
-    std::pair<QString, int> bookPayments(const QStringList& lines);  // the closing message, lines written
-    ImportStep paymentLine(const QString& line, PaymentBatch& payments);
+    // The closing message and the lines booked; `skip` holds 0-based lines left out.
+    std::pair<QString, int> bookPayments(const QStringList& lines, int importId, const QSet<int>& skip);
+    ImportStep paymentLine(const QString& line, PaymentBatch& payments, std::vector<UnmatchedLine>& unmatched);
+    // The lines to leave out as booked already, as the options or the operator decide; nullopt: book nothing.
+    std::optional<QSet<int>> duplicatesToSkip(const QStringList& lines);
     ImportRun subscriberRun(SubscriberRegister::Bulk& bulk, std::function<ImportStep(const QString&)> step);
     void setFields(const SubscriberLine& s);
     void dropAddedStreets();
@@ -60,6 +73,11 @@ private:
     QList<int> addedStreets_;  // streets added since the last send: removed when its lines are dropped
     QHash<int, int> rowById_;  // register row of each Id, built once per import of changes
     int linesPerFlush_ = 2000;
+    PaymentImportOptions paymentOptions_;
+    QList<int> openedIds_;  // new subscribers since the last send, for their opening balances
+    int currentLine_ = 0;   // 1-based line of the payments file being done
+    int stoppedLine_ = 0;   // the line that stopped a payments import
+    int unmatchedLines_ = 0;
 };
 
 }  // namespace kavrin

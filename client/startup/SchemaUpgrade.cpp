@@ -1,6 +1,7 @@
 #include "startup/SchemaUpgrade.h"
 
 #include "audit/AuditSchema.h"
+#include "startup/CashierMoneySchema.h"
 #include "data/Sql.h"
 
 namespace kavrin {
@@ -68,6 +69,7 @@ SchemaUpgradeResult upgradeSchema() {
     if (!run(kChangeMarkerProbe).next())
         for (const QString& statement : kChangeMarkerAdditions) run(statement);
     audit::upgrade(run);
+    cashier_schema::upgrade(run);
     return result;
 }
 

@@ -1,5 +1,6 @@
 #include "ui/TForm8.h"
 
+#include "billing/Reversal.h"
 #include "common/Clock.h"
 #include "common/Dialogs.h"
 #include "data/DataSetModel.h"
@@ -10,6 +11,9 @@
 #include "io/GridRows.h"
 #include "io/JournalQueries.h"
 #include "io/MoneyColumns.h"
+#include "io/Receipt.h"
+#include "register/SubscriberRegister.h"
+#include "ui/BalanceTasks.h"
 #include "ui/TForm1.h"
 #include "ui/ReadOnlyGrid.h"
 #include "ui/ReportErrors.h"
@@ -81,6 +85,13 @@ TForm8::TForm8(QWidget* parent)
     Button1 = new QPushButton(QStringLiteral("Экспорт в Excel"), this);
     connect(Button1, &QPushButton::clicked, this, &TForm8::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm8::Button2Click);
+    reverseButton = new QPushButton(QStringLiteral("Сторно"), this);
+    reverseButton->setObjectName(QStringLiteral("reverseButton"));
+    reverseButton->setToolTip(QStringLiteral("Отменить выбранную операцию обратной записью"));
+    connect(reverseButton, &QPushButton::clicked, this, &TForm8::reverseClick);
+    receiptButton = new QPushButton(QStringLiteral("Квитанция"), this);
+    receiptButton->setObjectName(QStringLiteral("receiptButton"));
+    connect(receiptButton, &QPushButton::clicked, this, &TForm8::receiptClick);
 
     auto* period = new QHBoxLayout;
     period->addWidget(Label1);
@@ -92,6 +103,8 @@ TForm8::TForm8(QWidget* parent)
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(Button1);
     bottom->addStretch();
+    bottom->addWidget(receiptButton);
+    bottom->addWidget(reverseButton);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(period);
     layout->addWidget(cxGrid1, 1);
@@ -134,6 +147,8 @@ void TForm8::FormShow() {
         cxGrid1->hide();
         cxGrid1->setColumnHidden(idAbona, false);
         Button1->hide();
+        reverseButton->hide();
+        receiptButton->hide();
         showPeriodControls(true);
         return;
     }
@@ -152,6 +167,45 @@ void TForm8::Button2Click() {
     reopenJournal(journal_sql::kForPeriod, journal_sql::periodBinds(cxDateEdit1->date(), cxDateEdit2->date()));
     cxGrid1->show();
     Button1->show();
+    reverseButton->show();
+    receiptButton->show();
+}
+
+int TForm8::selectedJournalRow() const {
+    const QModelIndex current = cxGrid1->currentIndex();
+    if (!current.isValid()) return 0;
+    const int row = cxGrid1DBTableView1->mapToSource(current).row();
+    return journal.value(row, journal.fieldIndex(QStringLiteral("nomer_operacii"))).toInt();
+}
+
+void TForm8::receiptClick() {
+    reportErrors([&] {
+        const auto receipt = receiptFor(selectedJournalRow());
+        if (!receipt) {
+            showMessage(QStringLiteral("Выберите операцию для квитанции."));
+            return;
+        }
+        const QString path = saveReceipt(*receipt);
+        if (!exportFileOpener()(path)) showMessage(QStringLiteral("Квитанция сохранена: ") + path);
+    });
+}
+
+void TForm8::reverseClick() {
+    reportErrors([&] {
+        const int journalRow = selectedJournalRow();
+        if (journalRow == 0) {
+            showMessage(QStringLiteral("Выберите операцию для сторно."));
+            return;
+        }
+        const auto reason = Dialogs::current().inputBox(QStringLiteral("Сторно"),
+                                                        QStringLiteral("Причина сторно операции %1:").arg(journalRow));
+        if (!reason) return;
+        Reversal reversal;
+        reversal.balanceChanged = queueBalanceDeviceTask;
+        if (reversal.reverse(journalRow, *reason).status != ReversalResult::Done) return;
+        journal.refresh();
+        SubscriberRegister::shared().catchUp();
+    });
 }
 
 void TForm8::FormClose() {
@@ -160,6 +214,8 @@ void TForm8::FormClose() {
     cxGrid1->show();
     cxGrid1->setColumnHidden(idAbona, true);
     Button1->show();
+    reverseButton->show();
+    receiptButton->show();
 }
 
 void TForm8::Button1Click() {

@@ -55,7 +55,7 @@ TEST_F(SchemaUpgradeTest, LegacyDatabaseGainsTheColumnsInPlaceAndKeepsItsRows) {
     // Each addition follows its probe, in the fixed order; the scratch query is left with a probe of config.
     // Then the change marks (a probe and three statements), and the audit trail: its table and one trigger per
     // audited table and event.
-    ASSERT_EQ(result.executed.size(), 17 + 8 + 4 + 1 + 21);
+    ASSERT_EQ(result.executed.size(), 17 + 8 + 4 + 1 + 21 + 7);
     EXPECT_EQ(result.executed.mid(30).filter(QStringLiteral("CREATE OR REPLACE TRIGGER `audit_")).size(), 21);
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(result.executed[17 + 2 * i], probes()[i]);
@@ -78,7 +78,7 @@ TEST_F(SchemaUpgradeTest, UpToDateDatabaseGetsOnlyTheWideningsTheProbesAndTheAud
                                   "from information_schema.COLUMNS where TABLE_SCHEMA='kavrin'").toString();
     const SchemaUpgradeResult result = upgradeSchema();
 
-    ASSERT_EQ(result.executed.size(), 23);
+    ASSERT_EQ(result.executed.size(), 24);
     for (int i = 0; i < 16; ++i) {
         EXPECT_EQ(result.executed[i],
                   QStringLiteral("ALTER TABLE `kavrin`.`kanals` MODIFY COLUMN `kan_%1` CHAR(40) NOT NULL DEFAULT \"-\";")
@@ -88,6 +88,7 @@ TEST_F(SchemaUpgradeTest, UpToDateDatabaseGetsOnlyTheWideningsTheProbesAndTheAud
     EXPECT_EQ(result.executed.mid(17, 4), probes());
     EXPECT_EQ(result.executed[21], "describe abons changed_at");
     EXPECT_TRUE(result.executed[22].startsWith(QStringLiteral("CREATE TABLE IF NOT EXISTS `audit`")));
+    EXPECT_EQ(result.executed[23], "describe prihod_rashod reverses");
     EXPECT_EQ(result.scratchText, "describe config billing_interval");
     EXPECT_EQ(scalar("select group_concat(COLUMN_NAME order by TABLE_NAME, ORDINAL_POSITION) "
                      "from information_schema.COLUMNS where TABLE_SCHEMA='kavrin'").toString(),
