@@ -18,7 +18,7 @@ constexpr int kNamesShown = 20;
 class RecordingDialogs : public Dialogs {
 public:
     RecordingDialogs() : inner_(Dialogs::current()) { Dialogs::install(this); }
-    ~RecordingDialogs() override { Dialogs::install(&inner_ == this ? nullptr : &inner_); }
+    ~RecordingDialogs() override { Dialogs::install(&inner_); }
     void message(const QString& text, const QString& caption, Icon icon) override {
         shown << text;
         inner_.message(text, caption, icon);

@@ -6,6 +6,9 @@
 #include "common/MoneyText.h"
 #include "io/ExportFiles.h"
 #include "io/PdfDocument.h"
+#include "io/UnmatchedPayments.h"
+#include "register/SubscriberRegister.h"
+#include "ui/BalanceTasks.h"
 #include "ui/ReportErrors.h"
 
 #include <QDateEdit>
@@ -66,6 +69,10 @@ CashierListsWindow::CashierListsWindow(QWidget* parent) : QDialog(parent) {
     tabs = new QTabWidget(this);
     tabs->addTab(debtorsPage(), QStringLiteral("Должники"));
     tabs->addTab(cashPage(), QStringLiteral("Касса за день"));
+    tabs->addTab(unmatchedPage(), QStringLiteral("Нераспознанные платежи"));
+    connect(tabs, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index == 2) showUnmatched();
+    });
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tabs);
 }
@@ -139,6 +146,77 @@ QWidget* CashierListsWindow::cashPage() {
     connect(showCash, &QPushButton::clicked, this, &CashierListsWindow::showCashClick);
     connect(exportCash, &QPushButton::clicked, this, &CashierListsWindow::exportCashClick);
     return page;
+}
+
+QWidget* CashierListsWindow::unmatchedPage() {
+    auto* page = new QWidget(this);
+    unmatchedModel_ = new QStandardItemModel(0, 6, page);
+    unmatchedModel_->setHorizontalHeaderLabels({QStringLiteral("№"), QStringLiteral("Файл"), QStringLiteral("Строка"),
+                                                QStringLiteral("Текст"), QStringLiteral("Сумма"), QStringLiteral("Дата")});
+    unmatchedGrid = new QTableView(page);
+    unmatchedGrid->setModel(unmatchedModel_);
+    unmatchedGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    unmatchedGrid->verticalHeader()->hide();
+    unmatchedGrid->horizontalHeader()->setStretchLastSection(true);
+    assignUnmatched = new QPushButton(QStringLiteral("Провести на абонента..."), page);
+    dropUnmatched = new QPushButton(QStringLiteral("Удалить из списка"), page);
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch();
+    bottom->addWidget(assignUnmatched);
+    bottom->addWidget(dropUnmatched);
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(unmatchedGrid, 1);
+    layout->addLayout(bottom);
+    connect(assignUnmatched, &QPushButton::clicked, this, &CashierListsWindow::assignUnmatchedClick);
+    connect(dropUnmatched, &QPushButton::clicked, this, &CashierListsWindow::dropUnmatchedClick);
+    return page;
+}
+
+void CashierListsWindow::showUnmatched() {
+    reportErrors([&] {
+        unmatchedModel_->removeRows(0, unmatchedModel_->rowCount());
+        for (const UnmatchedPayment& u : openUnmatchedPayments())
+            unmatchedModel_->appendRow({cell(QString::number(u.id), u.id, true), cell(u.fileName),
+                                        cell(QString::number(u.lineNumber), u.lineNumber, true), cell(u.text),
+                                        moneyCell(u.amount),
+                                        cell(u.date.isValid() ? QLocale().toString(u.date, QLocale::ShortFormat) : QString())});
+        unmatchedGrid->resizeColumnsToContents();
+    });
+}
+
+int CashierListsWindow::selectedUnmatched() const {
+    const QModelIndex current = unmatchedGrid->currentIndex();
+    return current.isValid() ? unmatchedModel_->index(current.row(), 0).data(Qt::UserRole).toInt() : 0;
+}
+
+void CashierListsWindow::assignUnmatchedClick() {
+    const int id = selectedUnmatched();
+    if (id == 0) return;
+    const auto subscriber = Dialogs::current().inputBox(QStringLiteral("Нераспознанный платёж"),
+                                                        QStringLiteral("Номер абонента (id) для платежа %1:").arg(id));
+    if (!subscriber) return;
+    bool ok = false;
+    const int subscriberId = subscriber->trimmed().toInt(&ok);
+    if (!ok) {
+        showMessage(QStringLiteral("Ошибка! Неверный номер абонента: ") + *subscriber);
+        return;
+    }
+    reportErrors([&] {
+        UnmatchedPayments payments;
+        payments.balanceChanged = queueBalanceDeviceTask;
+        if (payments.assign(id, subscriberId)) SubscriberRegister::shared().catchUp();
+    });
+    showUnmatched();
+}
+
+void CashierListsWindow::dropUnmatchedClick() {
+    const int id = selectedUnmatched();
+    if (id == 0) return;
+    if (Dialogs::current().question(QStringLiteral("Удалить платёж %1 из списка, не проводя его?").arg(id),
+                                    QStringLiteral("Нераспознанный платёж"), Buttons::YesNo) != Answer::Yes)
+        return;
+    reportErrors([&] { UnmatchedPayments().drop(id); });
+    showUnmatched();
 }
 
 void CashierListsWindow::showDebtorsClick() {

@@ -1,7 +1,8 @@
 #pragma once
 // "Касса": the cashier's lists in one window. "Должники": the subscribers whose balance is below a threshold,
 // by street, sortable by any column, with their count and debt, exported or printed. "Касса за день":
-// payments, debits and reversals per cashier and per day, with the totals row.
+// payments, debits and reversals per cashier and per day, with the totals row. "Нераспознанные платежи": the
+// imported payments without a subscriber, to assign or drop.
 #include "io/CashierLists.h"
 
 #include <QDialog>
@@ -33,6 +34,9 @@ public:
     QPushButton* showCash = nullptr;
     QTableView* cashGrid = nullptr;
     QPushButton* exportCash = nullptr;
+    QTableView* unmatchedGrid = nullptr;
+    QPushButton* assignUnmatched = nullptr;
+    QPushButton* dropUnmatched = nullptr;
 
     const std::vector<Debtor>& debtorList() const { return debtors_; }
     const std::vector<CashLine>& cashList() const { return cash_; }
@@ -43,13 +47,20 @@ public slots:
     void exportDebtorsClick();
     void printDebtorsClick();
     void exportCashClick();
+    void showUnmatched();
+    // Asks for the subscriber of the selected unmatched payment and books it there.
+    void assignUnmatchedClick();
+    void dropUnmatchedClick();
 
 private:
     QWidget* debtorsPage();
     QWidget* cashPage();
+    QWidget* unmatchedPage();
+    int selectedUnmatched() const;  // 0: none
 
     QStandardItemModel* debtorsModel_ = nullptr;
     QStandardItemModel* cashModel_ = nullptr;
+    QStandardItemModel* unmatchedModel_ = nullptr;
     std::vector<Debtor> debtors_;
     std::vector<CashLine> cash_;
 };

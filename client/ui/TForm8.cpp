@@ -3,6 +3,7 @@
 #include "billing/Reversal.h"
 #include "common/Clock.h"
 #include "common/Dialogs.h"
+#include "common/MoneyText.h"
 #include "data/DataSetModel.h"
 #include "data/Datasets.h"
 #include "data/FilterProxyModel.h"
@@ -100,8 +101,11 @@ TForm8::TForm8(QWidget* parent)
     period->addWidget(cxDateEdit2);
     period->addWidget(Button2);
     period->addStretch();
+    totalsLabel = new QLabel(this);
+    totalsLabel->setObjectName(QStringLiteral("totalsLabel"));
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(Button1);
+    bottom->addWidget(totalsLabel);
     bottom->addStretch();
     bottom->addWidget(receiptButton);
     bottom->addWidget(reverseButton);
@@ -135,6 +139,18 @@ void TForm8::reopenJournal(const QString& sql, const QVariantList& binds) {
     journal.setCommandText(sql);
     journal.setParams(binds);
     journal.open();
+    showTotals();
+}
+
+void TForm8::showTotals() {
+    const int column = journal.fieldIndex(QStringLiteral("summa"));
+    qint64 in = 0, out = 0;
+    for (int r = 0; column >= 0 && r < journal.recordCount(); ++r) {
+        const qint64 v = journal.value(r, column).toLongLong();
+        (v >= 0 ? in : out) += v;
+    }
+    totalsLabel->setText(QStringLiteral("Итого: приход %1, расход %2, всего %3")
+                             .arg(money_text(in), money_text(out), money_text(in + out)));
 }
 
 void TForm8::FormShow() {
@@ -204,6 +220,7 @@ void TForm8::reverseClick() {
         reversal.balanceChanged = queueBalanceDeviceTask;
         if (reversal.reverse(journalRow, *reason).status != ReversalResult::Done) return;
         journal.refresh();
+        showTotals();
         SubscriberRegister::shared().catchUp();
     });
 }

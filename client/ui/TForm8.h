@@ -36,6 +36,7 @@ public:
     QPushButton* Button2 = nullptr;  // "Выбрать"
     QPushButton* reverseButton = nullptr;  // "Сторно"
     QPushButton* receiptButton = nullptr;  // "Квитанция"
+    QLabel* totalsLabel = nullptr;         // the totals of the rows shown: in, out, balance change
 
     bool idColumnShown() const;
 
@@ -55,6 +56,7 @@ protected:
 
 private:
     int selectedJournalRow() const;  // 0: none selected
+    void showTotals();
     void reopenJournal(const QString& sql, const QVariantList& binds);
     void showPeriodControls(bool on);
 };

@@ -6,6 +6,7 @@
 #include "io/ExportFiles.h"
 #include "ui/CashierListsWindow.h"
 #include "ui/ChartsWindow.h"
+#include "ui/TForm8.h"
 
 #include <QDateEdit>
 #include <QDoubleSpinBox>
@@ -102,6 +103,30 @@ TEST_F(CashierScreensTest, ChartsShowTheMonthsAndSaveAsPng) {
     const QString png = dir.filePath("charts.png");
     ASSERT_TRUE(w.saveTo(png));
     EXPECT_FALSE(QImage(png).isNull());
+}
+
+TEST_F(CashierScreensTest, TheJournalShowsTotalsAndReversesTheSelectedRow) {
+    ASSERT_TRUE(Datasets::shared().abons.locate("Id", 3));
+    TForm8 f;
+    f.show();
+    ASSERT_EQ(f.journal.recordCount(), 3);
+    EXPECT_EQ(f.totalsLabel->text(), "Итого: приход 100, расход -50, всего 50");
+    keepPicture(f, "journal");
+
+    f.cxGrid1->setCurrentIndex(f.cxGrid1->model()->index(2, 1));
+    dialogs.input("чужой платёж");
+    f.reverseClick();
+    EXPECT_EQ(f.journal.recordCount(), 4);
+    EXPECT_EQ(f.totalsLabel->text(), "Итого: приход 100, расход -100, всего 0");
+    EXPECT_EQ(scalar("select money from abons where Id=3").toInt(), 0);
+    EXPECT_EQ(rows("select tip_operacii, summa, reason from prihod_rashod where reverses is not null"),
+              QStringList{"4|-5000|чужой платёж"});
+
+    // The receipt of the first payment.
+    f.cxGrid1->setCurrentIndex(f.cxGrid1->model()->index(0, 1));
+    f.receiptClick();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened[0].endsWith(".pdf")) << opened[0].toStdString();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "IoFixture.h"
 
 #include "io/FileImports.h"
+#include "io/UnmatchedPayments.h"
 
 namespace kavrin::test {
 namespace {
@@ -107,6 +108,36 @@ TEST_F(PaymentImportTest, APaymentWithoutItsSubscriberWaitsInTheUnmatchedList) {
     EXPECT_EQ(rows("select lines_booked, total from payment_imports"), QStringList{"2|300"});
     // The journal rows name their import, which the duplicate check relies on.
     EXPECT_EQ(scalar("select count(*) from prihod_rashod where import_id is null").toInt(), 0);
+
+    // Later the operator finds the payer: booked with the file's date and import, once.
+    const std::vector<UnmatchedPayment> open = openUnmatchedPayments();
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_EQ(open[0].fileName, "bank.txt");
+    UnmatchedPayments unmatched;
+    dialogs.clear();
+    EXPECT_FALSE(unmatched.assign(open[0].id, 55));  // no such subscriber: still open
+    EXPECT_TRUE(unmatched.assign(open[0].id, 18));
+    EXPECT_FALSE(unmatched.assign(open[0].id, 17));
+    EXPECT_FALSE(unmatched.drop(open[0].id));
+    EXPECT_EQ(dialogs.messages(), (QStringList{"Ошибка! Абонент 55 не найден. Операция не выполнена.",
+                                               QStringLiteral("Платёж %1 уже разобран другим оператором.").arg(open[0].id),
+                                               QStringLiteral("Платёж %1 уже разобран другим оператором.").arg(open[0].id)}));
+    EXPECT_EQ(balance(18), 700);
+    EXPECT_EQ(rows("select p.id_abona, p.summa, date(p.date) = str_to_date('" + day1 + "', '%d.%m.%Y'), "
+                   "p.import_id = u.import_id, u.state, u.settled_by <> '' from unmatched_payments u "
+                   "join prihod_rashod p on p.nomer_operacii = u.nomer_operacii"),
+              QStringList{"18|500|1|1|1|1"});
+    EXPECT_TRUE(openUnmatchedPayments().empty());
+}
+
+TEST_F(PaymentImportTest, AnUnmatchedPaymentCanBeDroppedWithoutBooking) {
+    importPayments("99;5,00;" + day1 + "
+");
+    const std::vector<UnmatchedPayment> open = openUnmatchedPayments();
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_TRUE(UnmatchedPayments().drop(open[0].id));
+    EXPECT_EQ(rows("select state, nomer_operacii from unmatched_payments"), QStringList{"2|NULL"});
+    EXPECT_EQ(scalar("select count(*) from prihod_rashod").toInt(), 0);
 }
 
 TEST_F(PaymentImportTest, ANewSubscribersOpeningBalanceHasItsJournalRow) {
