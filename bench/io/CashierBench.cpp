@@ -26,6 +26,8 @@ constexpr double kLimit = 0.5;
 
 // A tenth of the subscribers in debt; ten journal rows each over the last 100 days, by five cashiers.
 void generate() {
+    // Set-up rows, not changes anyone made: the audit trail would only slow their generation down.
+    execSql(QStringLiteral("SET @kavrin_audit_off = 1"));
     execSql(QStringLiteral("insert into street (Id, Name_Street) select seq, concat('Улица ', seq) from seq_1_to_60"));
     execSql(QStringLiteral(
         "insert into abons (Id, Name1, Name2, N_Street, Dom, Kvartira, Tel, money, `lock`, Data_Create) "
@@ -40,6 +42,7 @@ void generate() {
         "concat('кассир', a.seq % 5) from seq_1_to_%1 a join seq_1_to_%2 r")
                 .arg(kSubscribers)
                 .arg(kRowsPerSubscriber));
+    execSql(QStringLiteral("SET @kavrin_audit_off = NULL"));
     execSql(QStringLiteral("ANALYZE TABLE abons, prihod_rashod"));
 }
 

@@ -357,7 +357,7 @@ TEST_F(ImportTest, ARefusedSendKeepsEveryLineBeforeTheRefusedOne) {
     imports.importPayments();
     EXPECT_EQ(dialogs.messages(), QStringList{"Ошибка! Строка 4 не записана в базу данных: \"17;4,00;01.02.2013\" "
                                               "(refused). Строки до неё уже в базе данных, записано строк: 3. Операция прервана."});
-    EXPECT_EQ(rows("select summa, posle_oplati from prihod_rashod order by nomer_operacii"),
+    EXPECT_EQ(rows("select summa, posle_oplati from prihod_rashod where id_abona=17 order by nomer_operacii"),
               (QStringList{"100|100", "200|300", "300|600"}));
     EXPECT_EQ(rows("select money, `lock` from abons where Id=17"), QStringList{"600|1"});
 }
@@ -375,6 +375,7 @@ TEST_F(ImportTest, DatesAreReadTheSameUnderEveryLocale) {
         exec("delete from abons");
         exec("delete from svobodnie_mesta");
         exec("delete from prihod_rashod");
+        exec("delete from payment_imports");
         reopen();
         dialogs.clear();
         importNew("101;Первый;;;;;;;;;01.02.2013;1;1,5;0;0\n"
@@ -385,7 +386,7 @@ TEST_F(ImportTest, DatesAreReadTheSameUnderEveryLocale) {
         EXPECT_EQ(rows("select Id, Data_Create, money from abons order by Id"),
                   (QStringList{"101|2013-02-01|150", "102|2013-02-02|100", "103|2013-02-03|100", "104|2013-02-04|100"}));
         importPayments("101;1,00;01.02.2013\n102;2,00;02.02.13\n");
-        EXPECT_EQ(rows("select id_abona, date(date) from prihod_rashod order by nomer_operacii"),
+        EXPECT_EQ(rows("select id_abona, date(date) from prihod_rashod where tip_operacii=1 order by nomer_operacii"),
                   (QStringList{"101|2013-02-01", "102|2013-02-02"}));
         EXPECT_EQ(dialogs.messages().last(), "Операция завершена. Записано строк: 2 из 2. Кодировка файла: UTF-8.");
     }

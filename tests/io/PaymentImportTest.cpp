@@ -131,8 +131,7 @@ TEST_F(PaymentImportTest, APaymentWithoutItsSubscriberWaitsInTheUnmatchedList) {
 }
 
 TEST_F(PaymentImportTest, AnUnmatchedPaymentCanBeDroppedWithoutBooking) {
-    importPayments("99;5,00;" + day1 + "
-");
+    importPayments("99;5,00;" + day1 + "\n");
     const std::vector<UnmatchedPayment> open = openUnmatchedPayments();
     ASSERT_EQ(open.size(), 1u);
     EXPECT_TRUE(UnmatchedPayments().drop(open[0].id));
