@@ -414,8 +414,9 @@ DELIMITER ;
 -- Journal rows name who booked them, the row a reversal reverses (once: the key is unique) with its reason, and
 -- the payments import a payment came from. Every kind of balance change has its operation code. Each payments
 -- import is recorded, so that a file is booked once; lines whose subscriber does not exist wait in a list of
--- their own. The client's schema upgrade makes the same on an older installation.
-ALTER TABLE `prihod_rashod` ADD COLUMN IF NOT EXISTS `operator` VARCHAR(80) DEFAULT NULL, ADD COLUMN IF NOT EXISTS `reverses` INT DEFAULT NULL, ADD COLUMN IF NOT EXISTS `reason` VARCHAR(255) DEFAULT NULL, ADD COLUMN IF NOT EXISTS `import_id` INT DEFAULT NULL, ADD UNIQUE KEY IF NOT EXISTS `reverses` (`reverses`), ADD KEY IF NOT EXISTS `import_id` (`import_id`), ADD KEY IF NOT EXISTS `operator_date` (`operator`, `date`);
+-- their own. Two keys cover what the debtors' list and the day's cash read. The client's schema upgrade makes
+-- the same on an older installation.
+ALTER TABLE `prihod_rashod` ADD COLUMN IF NOT EXISTS `operator` VARCHAR(80) DEFAULT NULL, ADD COLUMN IF NOT EXISTS `reverses` INT DEFAULT NULL, ADD COLUMN IF NOT EXISTS `reason` VARCHAR(255) DEFAULT NULL, ADD COLUMN IF NOT EXISTS `import_id` INT DEFAULT NULL, ADD UNIQUE KEY IF NOT EXISTS `reverses` (`reverses`), ADD KEY IF NOT EXISTS `import_id` (`import_id`), ADD KEY IF NOT EXISTS `journal_by_subscriber` (`id_abona`, `date`, `posle_oplati`, `tip_operacii`), ADD KEY IF NOT EXISTS `journal_by_day` (`date`, `tip_operacii`, `operator`, `summa`);
 CREATE TRIGGER IF NOT EXISTS `prihod_rashod_operator` BEFORE INSERT ON `prihod_rashod` FOR EACH ROW SET NEW.`operator` = IFNULL(NEW.`operator`, SUBSTRING_INDEX(USER(), '@', 1));
 ALTER TABLE `config` ADD COLUMN IF NOT EXISTS `confirm_limit` INT NOT NULL DEFAULT 100000;
 INSERT INTO `tip_operaciy_money` (`Id_operacii`, `name_operacii`) SELECT v.id, v.name FROM (SELECT 3 AS id, 'Обнуление долга' AS name UNION ALL SELECT 4, 'Сторно' UNION ALL SELECT 5, 'Снятие средств' UNION ALL SELECT 6, 'Начальный баланс') v WHERE NOT EXISTS (SELECT 1 FROM `tip_operaciy_money` t WHERE t.`Id_operacii` = v.id);

@@ -32,12 +32,12 @@ void generate() {
     execSql(QStringLiteral(
         "insert into abons (Id, Name1, Name2, N_Street, Dom, Kvartira, Tel, money, `lock`, Data_Create) "
         "select seq, concat('Фамилия', seq % 977), 'Имя', 1 + seq % 60, 1 + seq % 90, seq % 120, '555', "
-        "if(seq % 10 = 0, -(seq % 5000), seq % 9000), seq % 10 <> 0, '2012-01-01' from seq_1_to_%1")
+        "if(seq % 10 = 0, -cast(seq % 5000 as signed), seq % 9000), seq % 10 <> 0, '2012-01-01' from seq_1_to_%1")
                 .arg(kSubscribers));
     execSql(QStringLiteral(
         "insert into prihod_rashod (id_abona, tip_operacii, kanals_count, summa, posle_oplati, date, operator) "
         "select a.seq, elt(1 + r.seq % 4, 1, 2, 2, 1), 0, if(r.seq % 4 in (1, 2), -500, 1000), "
-        "if(a.seq % 10 = 0, -(a.seq % 5000), 100 * r.seq), "
+        "if(a.seq % 10 = 0, -cast(a.seq % 5000 as signed), 100 * r.seq), "
         "now() - interval (r.seq * 10 + a.seq % 10) day - interval (a.seq % 600) minute, "
         "concat('кассир', a.seq % 5) from seq_1_to_%1 a join seq_1_to_%2 r")
                 .arg(kSubscribers)
@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
     std::size_t debtorCount = 0, cashLines = 0;
     const double debtorsTime = best([&] { debtorCount = debtors(0, today).size(); });
     const double debtorsFloor = best([] { execSql(QStringLiteral("select Id, money from abons where money < 0")); });
-    const QDate day = today.addDays(-15);
+    const QDate day = today.addDays(-35);  // a day of payments
     const double cashTime = best([&] { cashLines = daysCash(day, day).size(); });
     const double cashFloor = best([&] {
         execSql(QStringLiteral("select count(*) from prihod_rashod where date >= ? and date < ?"),

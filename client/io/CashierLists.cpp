@@ -8,14 +8,16 @@ namespace kavrin {
 namespace {
 
 // The days in debt count from the last row that left the balance at or above the threshold, else from the
-// first row of the subscriber's journal, else from the day the subscriber was added.
+// first row of the subscriber's journal, else from the day the subscriber was added. The journal is read once,
+// for the debtors only, through the key that holds what is read.
 const QString kDebtors = QStringLiteral(
     "select a.Id, concat_ws(' ', a.Name1, a.Name2, a.Name3), s.Name_Street, a.Dom, a.Drob, a.Kvartira, "
-    "concat_ws(', ', nullif(a.Tel, ''), nullif(a.Mob, '')), a.money, "
-    "coalesce((select max(p.date) from prihod_rashod p where p.id_abona = a.Id and p.posle_oplati >= ?), "
-    "(select min(p.date) from prihod_rashod p where p.id_abona = a.Id), a.Data_Create), "
-    "(select max(p.date) from prihod_rashod p where p.id_abona = a.Id and p.tip_operacii = ?) "
-    "from abons a left join street s on s.Id = a.N_Street where a.money < ? "
+    "concat_ws(', ', nullif(a.Tel, ''), nullif(a.Mob, '')), a.money, coalesce(j.last_ok, j.first_row, a.Data_Create), "
+    "j.last_payment from abons a left join street s on s.Id = a.N_Street left join ("
+    "select p.id_abona, max(if(p.posle_oplati >= ?, p.date, null)) as last_ok, min(p.date) as first_row, "
+    "max(if(p.tip_operacii = ?, p.date, null)) as last_payment from abons d "
+    "join prihod_rashod p force index (journal_by_subscriber) on p.id_abona = d.Id where d.money < ? "
+    "group by p.id_abona) j on j.id_abona = a.Id where a.money < ? "
     "order by s.Name_Street, a.Dom + 0, a.Dom, a.Drob, a.Kvartira + 0, a.Id");
 
 const QString kDaysCash = QStringLiteral(
@@ -34,7 +36,7 @@ QString address(const QString& house, const QString& fraction, const QString& fl
 
 std::vector<Debtor> debtors(qint64 threshold, const QDate& today) {
     std::vector<Debtor> out;
-    QSqlQuery q = execSql(kDebtors, {threshold, operation_code::kPayment, threshold});
+    QSqlQuery q = execSql(kDebtors, {threshold, operation_code::kPayment, threshold, threshold});
     while (q.next()) {
         Debtor d;
         d.id = q.value(0).toInt();

@@ -8,7 +8,8 @@ const char* const kAdditions[] = {
     "COLUMN IF NOT EXISTS `reverses` INT DEFAULT NULL, ADD COLUMN IF NOT EXISTS `reason` VARCHAR(255) "
     "DEFAULT NULL, ADD COLUMN IF NOT EXISTS `import_id` INT DEFAULT NULL, ADD UNIQUE KEY IF NOT EXISTS "
     "`reverses` (`reverses`), ADD KEY IF NOT EXISTS `import_id` (`import_id`), ADD KEY IF NOT EXISTS "
-    "`operator_date` (`operator`, `date`);",
+    "`journal_by_subscriber` (`id_abona`, `date`, `posle_oplati`, `tip_operacii`), ADD KEY IF NOT EXISTS "
+    "`journal_by_day` (`date`, `tip_operacii`, `operator`, `summa`);",
     "CREATE TRIGGER IF NOT EXISTS `prihod_rashod_operator` BEFORE INSERT ON `prihod_rashod` FOR EACH ROW "
     "SET NEW.`operator` = IFNULL(NEW.`operator`, SUBSTRING_INDEX(USER(), '@', 1));",
     "ALTER TABLE `config` ADD COLUMN IF NOT EXISTS `confirm_limit` INT NOT NULL DEFAULT 100000;",

@@ -149,7 +149,9 @@ TEST_F(MoneyDialogTest, ASeparatorTypedOrPastedGoesOnToTheKopecks) {
     TForm7 form;
     form.show();
     EXPECT_EQ(form.balanceLabel->text(), QStringLiteral("Баланс: -7 грн."));
-    QTest::keyClicks(form.cxMaskEdit1, QStringLiteral("200,50"));
+    QTest::keyClicks(form.cxMaskEdit1, QStringLiteral("200,"));
+    ASSERT_EQ(form.focusWidget(), form.cxMaskEdit2);  // the typing goes on in the kopecks box
+    QTest::keyClicks(form.focusWidget(), QStringLiteral("50"));
     EXPECT_EQ(form.cxMaskEdit1->text(), QStringLiteral("200"));
     EXPECT_EQ(form.cxMaskEdit2->text(), QStringLiteral("50"));
     EXPECT_EQ(form.afterLabel->text(), QStringLiteral("После операции: 193,5 грн."));
@@ -157,6 +159,7 @@ TEST_F(MoneyDialogTest, ASeparatorTypedOrPastedGoesOnToTheKopecks) {
     QTest::keyClick(form.cxMaskEdit2, Qt::Key_Return);
     EXPECT_EQ(form.result(), QDialog::Accepted);
     EXPECT_EQ(intOf(QStringLiteral("select summa from prihod_rashod where id_abona=7")), 20050);
+    EXPECT_TRUE(dialogs_.texts().isEmpty());  // within the limit: no question
 
     // Pasted whole, with a point.
     TForm7 again;
