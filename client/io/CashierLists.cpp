@@ -4,21 +4,23 @@
 #include "data/Sql.h"
 #include "io/SheetExport.h"
 
+#include <algorithm>
+
 namespace kavrin {
 namespace {
 
 // The days in debt count from the last row that left the balance at or above the threshold, else from the
 // first row of the subscriber's journal, else from the day the subscriber was added. The journal is read once,
-// for the debtors only, through the key that holds what is read.
+// for the debtors only, through the key that holds what is read (each subscriber's columns are one value, taken
+// with min() so that no server mode can refuse the grouping). The list is put in order here: the server's sort of
+// such wide rows would cost more than the query itself.
 const QString kDebtors = QStringLiteral(
-    "select a.Id, concat_ws(' ', a.Name1, a.Name2, a.Name3), s.Name_Street, a.Dom, a.Drob, a.Kvartira, "
-    "concat_ws(', ', nullif(a.Tel, ''), nullif(a.Mob, '')), a.money, coalesce(j.last_ok, j.first_row, a.Data_Create), "
-    "j.last_payment from abons a left join street s on s.Id = a.N_Street left join ("
-    "select p.id_abona, max(if(p.posle_oplati >= ?, p.date, null)) as last_ok, min(p.date) as first_row, "
-    "max(if(p.tip_operacii = ?, p.date, null)) as last_payment from abons d "
-    "join prihod_rashod p force index (journal_by_subscriber) on p.id_abona = d.Id where d.money < ? "
-    "group by p.id_abona) j on j.id_abona = a.Id where a.money < ? "
-    "order by s.Name_Street, a.Dom + 0, a.Dom, a.Drob, a.Kvartira + 0, a.Id");
+    "select a.Id, min(concat_ws(' ', a.Name1, a.Name2, a.Name3)), min(s.Name_Street), min(a.Dom), min(a.Drob), "
+    "min(a.Kvartira), min(concat_ws(', ', nullif(a.Tel, ''), nullif(a.Mob, ''))), min(a.money), "
+    "coalesce(max(if(p.posle_oplati >= ?, p.date, null)), min(p.date), min(a.Data_Create)), "
+    "max(if(p.tip_operacii = ?, p.date, null)) from abons a left join street s on s.Id = a.N_Street "
+    "left join prihod_rashod p force index (journal_by_subscriber) on p.id_abona = a.Id where a.money < ? "
+    "group by a.Id");
 
 const QString kDaysCash = QStringLiteral(
     "select coalesce(operator, ''), date(date) as day, count(*), "
@@ -35,8 +37,13 @@ QString address(const QString& house, const QString& fraction, const QString& fl
 }  // namespace
 
 std::vector<Debtor> debtors(qint64 threshold, const QDate& today) {
+    struct Place {
+        int house;
+        QString houseText, flat;
+    };
     std::vector<Debtor> out;
-    QSqlQuery q = execSql(kDebtors, {threshold, operation_code::kPayment, threshold, threshold});
+    std::vector<Place> places;
+    QSqlQuery q = execSql(kDebtors, {threshold, operation_code::kPayment, threshold});
     while (q.next()) {
         Debtor d;
         d.id = q.value(0).toInt();
@@ -49,8 +56,24 @@ std::vector<Debtor> debtors(qint64 threshold, const QDate& today) {
         d.daysInDebt = since.isValid() ? int(std::max<qint64>(0, since.daysTo(today))) : 0;
         d.lastPayment = q.value(9).toDateTime();
         out.push_back(d);
+        places.push_back({q.value(3).toString().toInt(), q.value(3).toString() + q.value(4).toString(), q.value(5).toString()});
     }
-    return out;
+    // By street, then house and flat as numbers (so 9 comes before 10), then the number.
+    std::vector<size_t> order(out.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t x, size_t y) {
+        const Debtor &a = out[x], &b = out[y];
+        if (const int c = a.street.compare(b.street)) return c < 0;
+        const Place &pa = places[x], &pb = places[y];
+        if (pa.house != pb.house) return pa.house < pb.house;
+        if (const int c = pa.houseText.compare(pb.houseText)) return c < 0;
+        if (pa.flat.toInt() != pb.flat.toInt()) return pa.flat.toInt() < pb.flat.toInt();
+        return a.id < b.id;
+    });
+    std::vector<Debtor> sorted;
+    sorted.reserve(out.size());
+    for (size_t i : order) sorted.push_back(std::move(out[i]));
+    return sorted;
 }
 
 std::vector<CashLine> daysCash(const QDate& from, const QDate& to) {

@@ -43,8 +43,11 @@ TEST_F(CashierListsTest, DebtorsAreTheBalancesBelowTheThresholdByStreet) {
         for (const Debtor& d : list) sum += d.balance;
         EXPECT_EQ(sum, q.value(1).toLongLong()) << threshold;
         // By street name, then house.
-        for (size_t i = 1; i < list.size(); ++i)
-            EXPECT_LE(QString::localeAwareCompare(list[i - 1].street, list[i].street), 0) << i;
+        for (size_t i = 1; i < list.size(); ++i) {
+            EXPECT_LE(list[i - 1].street.compare(list[i].street), 0) << i;
+            if (list[i - 1].street != list[i].street) continue;
+            EXPECT_LE(list[i - 1].address.section(u',', 0, 0).toInt(), list[i].address.section(u',', 0, 0).toInt()) << i;
+        }
     }
 }
 
