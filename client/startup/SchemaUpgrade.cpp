@@ -68,8 +68,9 @@ SchemaUpgradeResult upgradeSchema() {
     }
     if (!run(kChangeMarkerProbe).next())
         for (const QString& statement : kChangeMarkerAdditions) run(statement);
-    audit::upgrade(run);
+    // Before the audit trail, so that its triggers are made with the journal's and the settings' new columns.
     cashier_schema::upgrade(run);
+    audit::upgrade(run);
     return result;
 }
 

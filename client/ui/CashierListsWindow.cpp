@@ -99,8 +99,7 @@ QWidget* CashierListsWindow::debtorsPage() {
     top->addWidget(showDebtors);
     top->addStretch();
     auto* bottom = new QHBoxLayout;
-    bottom->addWidget(debtorsTotal);
-    bottom->addStretch();
+    bottom->addWidget(debtorsTotal, 1);
     bottom->addWidget(exportDebtors);
     bottom->addWidget(printDebtors);
     auto* layout = new QVBoxLayout(page);

@@ -93,7 +93,7 @@ void ChartsWindow::showClick() {
         auto* on = new QBarSet(QStringLiteral("Включено"));
         auto* off = new QBarSet(QStringLiteral("Отключено"));
         for (const MonthFigures& f : figures_) {
-            months << f.month.toString(QStringLiteral("MM.yyyy"));
+            months << f.month.toString(QStringLiteral("MM.yy"));
             *paid << double(f.payments) / 100.0;
             *charged << double(f.charges) / 100.0;
             *on << f.switchedOn;

@@ -105,8 +105,7 @@ TForm8::TForm8(QWidget* parent)
     totalsLabel->setObjectName(QStringLiteral("totalsLabel"));
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(Button1);
-    bottom->addWidget(totalsLabel);
-    bottom->addStretch();
+    bottom->addWidget(totalsLabel, 1);
     bottom->addWidget(receiptButton);
     bottom->addWidget(reverseButton);
     auto* layout = new QVBoxLayout(this);

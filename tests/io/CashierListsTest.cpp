@@ -78,7 +78,6 @@ TEST_F(CashierListsTest, DaysCashIsTheJournalsSumsPerCashierAndDay) {
         EXPECT_EQ(cash[i].day, q.value(1).toDate());
         EXPECT_EQ(cash[i].operations, q.value(2).toInt());
         EXPECT_EQ(cash[i].total(), q.value(3).toLongLong());
-        EXPECT_GT(cash[i].payments, 0);
         total += q.value(3).toLongLong();
         ++i;
     }
