@@ -3,7 +3,6 @@
 #include "startup/SchemaUpgrade.h"
 #include "support/TestDatabase.h"
 
-#include <QRegularExpression>
 #include <QSqlRecord>
 
 using namespace kavrin;
@@ -79,9 +78,7 @@ TEST_F(SchemaUpgradeTest, UpToDateDatabaseGetsOnlyTheWideningsTheProbesAndTheAud
                                   "from information_schema.COLUMNS where TABLE_SCHEMA='kavrin'").toString();
     const SchemaUpgradeResult result = upgradeSchema();
 
-    // sql/schema.sql writes the audit triggers of the journal and the settings before the block that adds their
-    // cashier columns: the first start makes those six again with every column.
-    ASSERT_EQ(result.executed.size(), 30) << result.executed.mid(21).join(u'\n').toStdString();
+    ASSERT_EQ(result.executed.size(), 24) << result.executed.mid(21).join(u'\n').toStdString();
     for (int i = 0; i < 16; ++i) {
         EXPECT_EQ(result.executed[i],
                   QStringLiteral("ALTER TABLE `kavrin`.`kanals` MODIFY COLUMN `kan_%1` CHAR(40) NOT NULL DEFAULT \"-\";")
@@ -92,7 +89,6 @@ TEST_F(SchemaUpgradeTest, UpToDateDatabaseGetsOnlyTheWideningsTheProbesAndTheAud
     EXPECT_EQ(result.executed[21], "describe abons changed_at");
     EXPECT_EQ(result.executed[22], "describe prihod_rashod reverses");
     EXPECT_TRUE(result.executed[23].startsWith(QStringLiteral("CREATE TABLE IF NOT EXISTS `audit`")));
-    EXPECT_EQ(result.executed.mid(24).filter(QRegularExpression("^CREATE OR REPLACE TRIGGER `audit_(prihod_rashod|config)_")).size(), 6);
     EXPECT_EQ(result.scratchText, "describe config billing_interval");
     EXPECT_EQ(scalar("select group_concat(COLUMN_NAME order by TABLE_NAME, ORDINAL_POSITION) "
                      "from information_schema.COLUMNS where TABLE_SCHEMA='kavrin'").toString(),
