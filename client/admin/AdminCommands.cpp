@@ -30,7 +30,7 @@ namespace {
 
 const QString kRunTotals = QStringLiteral("select count(*), coalesce(sum(summa),0), coalesce(sum(posle_oplati<=0),0) from tmp_ot4et");
 const QString kSubscriberCount = QStringLiteral("select count(*) from abons");
-const QString kPaymentCount = QStringLiteral("select count(*) from prihod_rashod where tip_operacii=1");
+const QString kPaymentCount = QStringLiteral("select count(*) from prihod_rashod where tip_operacii in (1, 5)");
 const QString kTaskCount = QStringLiteral("select count(*) from zadaniya");
 
 int count(const QString& sql) { return scalarSql(sql).toInt(); }
@@ -165,6 +165,13 @@ int import(const AdminOptions& o, ConsoleDialogs& dialogs) {
     dialogs.setFileLines(file.lines);
     FileImports imports(SubscriberRegister::shared());
     imports.lineBegins = [&dialogs](int lineNumber) { dialogs.setCurrentLine(lineNumber); };
+    PaymentImportOptions paymentOptions;
+    using D = PaymentImportOptions::Duplicates;
+    paymentOptions.duplicates = o.duplicates == QLatin1String("skip")   ? D::Skip
+                                : o.duplicates == QLatin1String("book") ? D::Book
+                                                                        : D::Refuse;
+    paymentOptions.force = o.force;
+    imports.setPaymentOptions(paymentOptions);
     const int subscribers = count(kSubscriberCount);
     const int payments = count(kPaymentCount);
     if (o.importKind == QLatin1String("new")) imports.importNewSubscribers();

@@ -28,6 +28,9 @@ std::optional<AdminOptions> parseOptions(const QStringList& args, QString& error
         if (a == QLatin1String("--dry-run")) o.dryRun = true;
         else if (a == QLatin1String("--fix")) o.fix = true;
         else if (a == QLatin1String("--yes")) o.yes = true;
+        else if (a == QLatin1String("--skip-duplicates")) o.duplicates = QStringLiteral("skip");
+        else if (a == QLatin1String("--book-duplicates")) o.duplicates = QStringLiteral("book");
+        else if (a == QLatin1String("--force")) o.force = true;
         else if (a == QLatin1String("--xlsx")) { if (!(v = value())) return std::nullopt; o.xlsx = *v; }
         else if (a == QLatin1String("--user-bin")) { if (!(v = value())) return std::nullopt; o.userBin = *v; }
         else if (a == QLatin1String("--login-file")) { if (!(v = value())) return std::nullopt; o.loginFile = *v; }

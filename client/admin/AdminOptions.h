@@ -15,6 +15,8 @@ struct AdminOptions {
     QString userBin;
     bool fix = false;
     bool yes = false;         // answer Yes to the charging run's confirmation
+    QString duplicates;       // payments: "skip" or "book" lines that look booked already; empty: refuse to guess
+    bool force = false;       // payments: book a file whose content was booked before
     QString loginFile;
     QString host;
     std::optional<int> port;
@@ -28,6 +30,8 @@ inline const QString kUsageText = QStringLiteral(
     "Использование: kavrin-admin [--login-file ФАЙЛ] [--host АДРЕС] [--port ПОРТ] КОМАНДА\n"
     "  charge [--dry-run [--xlsx ФАЙЛ]] [--yes]   списание средств, как его делает таймер Kavrin\n"
     "  import new|modify|payments ФАЙЛ            импорт новых абонентов, изменений или платежей\n"
+    "    payments: --skip-duplicates | --book-duplicates   строки, похожие на уже проведённые платежи\n"
+    "              --force                        провести файл, уже загруженный раньше\n"
     "  backup                                     резервная копия базы\n"
     "  reload                                     перезагрузка базы\n"
     "  verify --user-bin ФАЙЛ [--fix]             сверка файла мест головной станции с базой\n"

@@ -52,10 +52,10 @@ QString updateBalances(int n) {
 }
 
 QString insertPayments(int n) {
-    return QStringLiteral("INSERT INTO prihod_rashod (id_abona, tip_operacii, kanals_count, summa, posle_oplati, date) "
-                          "VALUES ") +
-           repeated(QStringLiteral("(?, 1, 0, ?, ?, coalesce(?, now()))"),
-                    QStringLiteral(",(?, 1, 0, ?, ?, coalesce(?, now()))"), n);
+    return QStringLiteral("INSERT INTO prihod_rashod (id_abona, tip_operacii, kanals_count, summa, posle_oplati, date, "
+                          "import_id) VALUES ") +
+           repeated(QStringLiteral("(?, ?, 0, ?, ?, coalesce(?, now()), ?)"),
+                    QStringLiteral(",(?, ?, 0, ?, ?, coalesce(?, now()), ?)"), n);
 }
 
 }  // namespace kavrin::billing_sql

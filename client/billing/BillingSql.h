@@ -29,10 +29,10 @@ inline const QString releaseChargingLock = QStringLiteral("select RELEASE_LOCK(C
 inline const QString selectBalanceForUpdate = QStringLiteral("select money, `lock` from abons where Id=? FOR UPDATE");
 inline const QString updateBalanceAndLock = QStringLiteral("UPDATE abons set money=?, `lock`=? where Id=?");
 inline const QString insertPayment = QStringLiteral(
-    "INSERT INTO prihod_rashod (id_abona, tip_operacii, kanals_count, summa, posle_oplati) VALUES (?, 1, 0, ?, ?)");
+    "INSERT INTO prihod_rashod (id_abona, tip_operacii, kanals_count, summa, posle_oplati) VALUES (?, ?, 0, ?, ?)");
 inline const QString insertDatedPayment = QStringLiteral(
     "INSERT INTO prihod_rashod (id_abona, tip_operacii, kanals_count, summa, posle_oplati, date) "
-    "VALUES (?, 1, 0, ?, ?, ?)");
+    "VALUES (?, ?, 0, ?, ?, ?)");
 
 // The payments of an import, booked together: the balances as last seen, the payers locked with what their
 // device records are made from, then the balances and the journal rows for many lines at once. `n` is the
@@ -40,7 +40,7 @@ inline const QString insertDatedPayment = QStringLiteral(
 inline const QString selectAllBalances = QStringLiteral("select Id, money, `lock` from abons");
 QString selectPayersForUpdate(int n);   // binds: n ids -> Id, money, lock, priority flag, package Id, 64_1..64_64
 QString updateBalances(int n);          // binds: n times (Id, money, lock)
-QString insertPayments(int n);          // binds: n times (id_abona, summa, posle_oplati, date or NULL for now)
+QString insertPayments(int n);  // binds: n times (id_abona, tip_operacii, summa, posle_oplati, date or NULL, import_id)
 
 // The charge. The catalogue and the packages are read whole once per pass; the switched-on subscribers are
 // read and locked once per pass, so that a payment made meanwhile waits instead of being overwritten.
@@ -62,14 +62,22 @@ inline const QString insertChargeBatchHead =
     QStringLiteral("INSERT INTO charge_batch (seq, id, kanals_count, summa, posle_oplati) VALUES ");
 inline const QString updateBalancesCharged =
     QStringLiteral("UPDATE abons a JOIN charge_batch c ON a.Id = c.id SET a.money = COALESCE(a.money, 0) + c.summa");
-// The same when a balance that would go below zero stops at zero.
-inline const QString updateBalancesChargedToZero = QStringLiteral(
-    "UPDATE abons a JOIN charge_batch c ON a.Id = c.id SET a.money = GREATEST(COALESCE(a.money, 0) + c.summa, 0)");
+// The charge rows carry the day charged (bound, with the time of the run), so that a run that catches up on
+// several days tells them apart, and the balance the charge left.
+inline const QString insertChargeJournal = QStringLiteral(
+    "INSERT INTO prihod_rashod (id_abona, tip_operacii, kanals_count, summa, posle_oplati, date) "
+    "SELECT c.id, 2, c.kanals_count, c.summa, a.money, ? FROM charge_batch c JOIN abons a ON a.Id = c.id "
+    "ORDER BY c.seq");
+// When a debt is reset to 0, the reset follows as a row of its own, so the journal adds up to the balance;
+// both are taken from the balance as the charge left it.
+inline const QString insertDebtResets = QStringLiteral(
+    "INSERT INTO prihod_rashod (id_abona, tip_operacii, kanals_count, summa, posle_oplati, date) "
+    "SELECT c.id, 3, 0, -a.money, 0, ? FROM charge_batch c JOIN abons a ON a.Id = c.id WHERE a.money < 0 "
+    "ORDER BY c.seq");
+inline const QString resetDebts =
+    QStringLiteral("UPDATE abons a JOIN charge_batch c ON a.Id = c.id SET a.money = 0 WHERE a.money < 0");
 inline const QString switchOffCharged = QStringLiteral(
     "UPDATE abons a JOIN charge_batch c ON a.Id = c.id SET a.`lock` = 0 WHERE a.money <= 0");
-inline const QString insertChargeJournal = QStringLiteral(
-    "INSERT INTO prihod_rashod (id_abona, tip_operacii, kanals_count, summa, posle_oplati) "
-    "SELECT c.id, 2, c.kanals_count, c.summa, a.money FROM charge_batch c JOIN abons a ON a.Id = c.id ORDER BY c.seq");
 inline const QString insertChargeReport = QStringLiteral(
     "INSERT INTO tmp_ot4et (id_abona, kanals_count, summa, posle_oplati) "
     "SELECT c.id, c.kanals_count, c.summa, a.money FROM charge_batch c JOIN abons a ON a.Id = c.id ORDER BY c.seq");

@@ -79,8 +79,9 @@ int ChargePass::run(const PassMark& mark) {
     execSql(billing_sql::dropChargeBatch);
     execSql(billing_sql::createChargeBatch);
     const int chunk = std::max(1, chunkSize);
+    const QDateTime day(mark.date, Clock::current().now().time());
     for (int done = 0; done < total; done += chunk) {
-        writeChunk(charges.data() + done, std::min(chunk, total - done), done);
+        writeChunk(charges.data() + done, std::min(chunk, total - done), done, day);
         if (progressed) progressed(std::min(done + chunk, total));
     }
     execSql(billing_sql::dropChargeBatch);
@@ -97,7 +98,7 @@ int ChargePass::run(const PassMark& mark) {
     return total;
 }
 
-void ChargePass::writeChunk(const Charge* first, int count, int seqBase) {
+void ChargePass::writeChunk(const Charge* first, int count, int seqBase, const QDateTime& day) {
     execSql(billing_sql::clearChargeBatch);
     QString sql = billing_sql::insertChargeBatchHead;
     sql.reserve(sql.size() + count * 48);
@@ -112,9 +113,13 @@ void ChargePass::writeChunk(const Charge* first, int count, int seqBase) {
                    .arg(c.posleOplati);
     }
     execSql(sql);
-    execSql(useAutoNull ? billing_sql::updateBalancesChargedToZero : billing_sql::updateBalancesCharged);
+    execSql(billing_sql::updateBalancesCharged);
+    execSql(billing_sql::insertChargeJournal, {day});
+    if (useAutoNull) {
+        execSql(billing_sql::insertDebtResets, {day});
+        execSql(billing_sql::resetDebts);
+    }
     execSql(billing_sql::switchOffCharged);
-    execSql(billing_sql::insertChargeJournal);
     execSql(billing_sql::insertChargeReport);
 }
 

@@ -5,6 +5,7 @@
 #include "billing/ChargeRules.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <functional>
 #include <vector>
 
@@ -36,7 +37,7 @@ public:
     int run(const PassMark& mark);
 
 private:
-    void writeChunk(const Charge* first, int count, int seqBase);
+    void writeChunk(const Charge* first, int count, int seqBase, const QDateTime& day);
 };
 
 }  // namespace kavrin

@@ -56,9 +56,14 @@ Charge snyat_dengi_abona(const ChargeSubject& subject, const PackageCatalogue& p
     if (!fitsCharge(charge)) outOfRange(subject.id);
     qint64 after = subject.money - charge;
     if (!fitsBalance(after)) outOfRange(subject.id);
-    if (useAutoNull && after < 0) after = 0;
+    qint64 reset = 0;
+    if (useAutoNull && after < 0) {
+        reset = -after;
+        after = 0;
+    }
+    if (!fitsCharge(reset)) outOfRange(subject.id);
 
-    return Charge{subject.id, count, static_cast<qint32>(-charge), static_cast<qint32>(after)};
+    return Charge{subject.id, count, static_cast<qint32>(-charge), static_cast<qint32>(after), static_cast<qint32>(reset)};
 }
 
 }  // namespace kavrin

@@ -47,6 +47,7 @@ struct Charge {
     int kanalsCount = 0;
     qint32 summa = 0;        // minus the charge
     qint32 posleOplati = 0;  // the new balance
+    qint32 reset = 0;        // the debt set to 0 after the charge ("reset negative balance"), as money in
     bool switchOff() const { return posleOplati <= 0; }
 };
 

@@ -1,7 +1,10 @@
 #include "billing/MoneyOperation.h"
 
 #include "billing/BillingSql.h"
+#include "billing/OperationCodes.h"
 #include "common/Dialogs.h"
+#include "billing/Settings.h"
+#include "common/MoneyText.h"
 #include "data/Retry.h"
 #include "data/Sql.h"
 
@@ -64,6 +67,17 @@ std::optional<CheckedMoney> checkMoneyRequest(const MoneyRequest& request, Money
     return checked;
 }
 
+int moneyOperationCode(qint64 amount) { return amount < 0 ? operation_code::kDebit : operation_code::kPayment; }
+
+bool confirmLargeAmount(qint64 amount, qint64 limit) {
+    const qint64 magnitude = amount < 0 ? -amount : amount;
+    if (limit <= 0 || magnitude <= limit) return true;
+    return Dialogs::current().question(
+               QStringLiteral("Сумма %1 %3 больше предела (%2 %3). Провести операцию?")
+                   .arg(money_text(magnitude), money_text(limit), Settings::current().currencyName()),
+               QStringLiteral("Подтверждение"), Buttons::YesNo) == Answer::Yes;
+}
+
 void reportMissingSubscriber(qint32 id) {
     showMessage(QStringLiteral("Ошибка! Абонент %1 не найден. Операция не выполнена.").arg(id));
 }
@@ -79,6 +93,7 @@ MoneyResult MoneyOperation::perform(const MoneyRequest& request) {
     MoneyResult::Status status;
     const auto checked = checkMoneyRequest(request, status);
     if (!checked) return MoneyResult{status};
+    if (!confirmLargeAmount(checked->amount, request.confirmAbove)) return MoneyResult{MoneyResult::NotConfirmed};
     MoneyResult result;
     retryTransaction(QStringLiteral("Операция с балансом абонента %1").arg(request.subscriberId),
                      [&] { result = book(request, *checked); });
@@ -107,9 +122,10 @@ MoneyResult MoneyOperation::book(const MoneyRequest& request, const CheckedMoney
     execSql(billing_sql::updateBalanceAndLock, {*after, isOn ? 1 : 0, request.subscriberId});
     if (balanceChanged) balanceChanged(request.subscriberId, wasOn, isOn);
     if (checked->stamp.isValid())
-        execSql(billing_sql::insertDatedPayment, {request.subscriberId, checked->amount, *after, checked->stamp});
+        execSql(billing_sql::insertDatedPayment,
+                {request.subscriberId, moneyOperationCode(checked->amount), checked->amount, *after, checked->stamp});
     else
-        execSql(billing_sql::insertPayment, {request.subscriberId, checked->amount, *after});
+        execSql(billing_sql::insertPayment, {request.subscriberId, moneyOperationCode(checked->amount), checked->amount, *after});
     transaction.commit();
     return MoneyResult{MoneyResult::Done, static_cast<qint32>(checked->amount), static_cast<qint32>(*after), isOn};
 }

@@ -14,6 +14,7 @@ struct MoneyRequest {
     QString kopecks;       // kopecks, digits ("5" is five kopecks); may be empty
     bool credit = true;    // money in; otherwise money out
     QString importDate;    // a date in the short date format: the journal row carries it (payments import)
+    qint64 confirmAbove = 0;  // kopecks; a larger amount is booked only after the operator confirms it (0: never asks)
 };
 
 struct MoneyResult {
@@ -23,6 +24,7 @@ struct MoneyResult {
         BadNumber,      // a message was shown, nothing written
         BadKopecks,     // a message was shown, nothing written; the kopeck box takes the focus
         Refused,        // a message was shown, nothing written
+        NotConfirmed,   // the operator did not confirm an amount above the limit; nothing written
     } status = Nothing;
     qint32 amount = 0;
     qint32 balance = 0;
@@ -38,6 +40,10 @@ struct CheckedMoney {
 // Those checks: the amounts and the date. A refusal shows its message and gives its status (Nothing, without a
 // message, when both amounts are empty).
 std::optional<CheckedMoney> checkMoneyRequest(const MoneyRequest& request, MoneyResult::Status& status);
+// The journal's operation code of a payment (money in) or a manual debit (money out).
+int moneyOperationCode(qint64 amount);
+// Asks once whether an amount above the limit is really meant; true when it is within the limit or confirmed.
+bool confirmLargeAmount(qint64 amount, qint64 limit);
 // Shows that the subscriber of an operation is not in the register.
 void reportMissingSubscriber(qint32 id);
 // The balance after the operation; nullopt, with its message shown, when it would leave the 32-bit range.

@@ -94,9 +94,10 @@ void PaymentBatch::flush() {
         }
 
     Transaction transaction;
+    if (beforeWrite) beforeWrite(int(lines_.size()), pendingTotal());
     QHash<qint32, Payer> payers = lockPayers(ids);
     QVariantList journal;
-    journal.reserve(qsizetype(lines_.size()) * 4);
+    journal.reserve(qsizetype(lines_.size()) * 6);
     for (const Line& l : lines_) {
         const auto it = payers.find(l.subscriberId);
         if (it == payers.end())
@@ -110,8 +111,9 @@ void PaymentBatch::flush() {
         const bool wasOn = it->on;
         it->money = after;
         it->on = after > 0;
-        journal << l.subscriberId << l.amount << after
-                << (l.stamp.isValid() ? QVariant(l.stamp) : QVariant(QMetaType::fromType<QDateTime>()));
+        journal << l.subscriberId << moneyOperationCode(l.amount) << l.amount << after
+                << (l.stamp.isValid() ? QVariant(l.stamp) : QVariant(QMetaType::fromType<QDateTime>()))
+                << (importId_ > 0 ? QVariant(importId_) : QVariant(QMetaType::fromType<int>()));
         if (booked)
             booked(Booked{l.subscriberId, wasOn, it->on, qint32(after), it->packagePriority, it->packageId, it->words});
     }
@@ -121,11 +123,19 @@ void PaymentBatch::flush() {
         balances << id << p.money << (p.on ? 1 : 0);
     }
     sendRows(balances, 3, billing_sql::updateBalances);
-    sendRows(journal, 4, billing_sql::insertPayments);
+    sendRows(journal, 6, billing_sql::insertPayments);
     transaction.commit();
 
     for (qint32 id : ids) balances_.insert(id, Balance{payers[id].money, payers[id].on});
+    for (const Line& l : lines_) bookedTotal_ += l.amount;
+    bookedLines_ += int(lines_.size());
     lines_.clear();
+}
+
+qint64 PaymentBatch::pendingTotal() const {
+    qint64 total = 0;
+    for (const Line& l : lines_) total += l.amount;
+    return total;
 }
 
 void PaymentBatch::discard() {

@@ -26,6 +26,13 @@ public:
     };
     // Called by flush() for every line in order, after its balance changed, inside the transaction.
     std::function<void(const Booked&)> booked;
+    // Called by flush() inside its transaction before it writes, with the number and total of its lines.
+    std::function<void(int lines, qint64 total)> beforeWrite;
+    // The payments import the journal rows come from (0: none).
+    void setImportId(int id) { importId_ = id; }
+    // What the flushes so far wrote.
+    int bookedLines() const { return bookedLines_; }
+    qint64 bookedTotal() const { return bookedTotal_; }
 
     bool subscriberExists(qint32 id);
     // Checks the request (showing the message of a refusal) and keeps it for the next flush; false when refused.
@@ -48,10 +55,14 @@ private:
         bool on = false;
     };
     void loadBalances();
+    qint64 pendingTotal() const;
 
     bool loaded_ = false;
     QHash<qint32, Balance> balances_;  // as last read, with the lines added since
     std::vector<Line> lines_;
+    int importId_ = 0;
+    int bookedLines_ = 0;
+    qint64 bookedTotal_ = 0;
 };
 
 }  // namespace kavrin

@@ -86,9 +86,10 @@ ExportLayout journalLayout(const GridRows& rows, const QString& caption, bool wi
     if (withIdColumn) l.columns.push_back({QStringLiteral("id абонента"), 10, field(rows, QStringLiteral("id_abona"))});
     const std::vector<ExportColumn> rest = {
         {QStringLiteral("Номер операции"), 14, field(rows, QStringLiteral("nomer_operacii"))},
+        // A date the spreadsheet can sort and filter by, not its text.
         {QStringLiteral("Дата"), 17, [rows](int r) {
              const QVariant v = rows.value(r, QStringLiteral("date"));
-             return v.isNull() ? QVariant() : QVariant(journalDateTimeText(v.toDateTime()));
+             return v.isNull() ? QVariant() : QVariant(v.toDateTime());
          }},
         {QStringLiteral("Тип операции"), 16, lookupOf(rows, QStringLiteral("tip_operacii"), operationNames)},
         {QStringLiteral("Кол-во каналов"), 13, field(rows, QStringLiteral("kanals_count"))},
@@ -96,6 +97,7 @@ ExportLayout journalLayout(const GridRows& rows, const QString& caption, bool wi
         {QStringLiteral("После оплаты"), 12, moneyOf(rows, QStringLiteral("posle_oplati"))},
     };
     l.columns.insert(l.columns.end(), rest.begin(), rest.end());
+    l.totalColumns = {int(l.columns.size()) - 2};  // the amounts; a balance does not add up
     return l;
 }
 
@@ -134,6 +136,7 @@ ExportLayout lastRunLayout(const GridRows& rows) {
         {QStringLiteral("Сумма оплаты"), 13, moneyOf(rows, QStringLiteral("summa"))},
         {QStringLiteral("После оплаты"), 12, moneyOf(rows, QStringLiteral("posle_oplati"))},
     };
+    l.totalColumns = {3};
     return l;
 }
 

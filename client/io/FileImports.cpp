@@ -1,12 +1,18 @@
 #include "io/FileImports.h"
 
 #include "billing/PaymentBatch.h"
+#include "billing/Settings.h"
+#include "common/Clock.h"
+#include "common/MoneyText.h"
 #include "common/Dialogs.h"
 #include "data/ClientDataSet.h"
 #include "data/Datasets.h"
 #include "data/Sql.h"
 #include "io/ImportLine.h"
 #include "io/ImportText.h"
+#include "io/OpeningBalances.h"
+#include "io/PaymentDuplicates.h"
+#include "io/PaymentImportRecord.h"
 #include "io/PaymentLine.h"
 #include "io/SubscriberLine.h"
 #include "register/BulkWrites.h"
@@ -159,11 +165,16 @@ ImportRun FileImports::subscriberRun(SubscriberRegister::Bulk& bulk, std::functi
     hooks.step = std::move(step);
     hooks.lineBegins = lineBegins;
     hooks.send = [this, &bulk] {
+        Transaction transaction;
         bulk.flush();
+        journalOpeningBalances(openedIds_);
+        transaction.commit();
+        openedIds_.clear();
         addedStreets_.clear();
     };
     hooks.drop = [this, &bulk] {
         bulk.drop();
+        openedIds_.clear();
         dropAddedStreets();
         rowById_.clear();
     };
@@ -188,7 +199,8 @@ ImportStep FileImports::newLine(const QString& line) {
     if (ImportLine::malformed(line))
         return {ImportStep::Stop, QStringLiteral("Ошибка! Найдена строка с ошибочным форматом! : id=") +
                                       quoted(reg_.new_id_text()) + kAborted};
-    const bool written = reg_.importRow(ImportLine(line).take(), [this, &line] {
+    const QString idText = ImportLine(line).take();
+    const bool written = reg_.importRow(idText, [this, &line] {
         const auto s = SubscriberLine::parse(line);
         if (!s || !s->hasEveryValue()) {
             showMessage(QStringLiteral("Ошибка! Неверный формат записи: ") + quoted(line) +
@@ -198,6 +210,8 @@ ImportStep FileImports::newLine(const QString& line) {
         setFields(*s);
         return true;
     });
+    if (written)
+        if (const auto id = parseInt32(idText)) openedIds_ << *id;
     return {written ? ImportStep::Written : ImportStep::Skipped, {}};
 }
 
@@ -241,17 +255,72 @@ ImportStep FileImports::changedLine(const QString& line) {
 // ---- Payments ---------------------------------------------------------------------------------------------
 
 void FileImports::importPayments() {
-    const auto file = chooseFile(QStringLiteral("Выбирите файл со списком платежей (формат см. в мануале)"));
+    const QString path = Dialogs::current().openFile(QStringLiteral("Выбирите файл со списком платежей (формат см. в мануале)"));
+    const auto file = path.isEmpty() ? std::nullopt : std::optional<ImportFile>(readImportFile(path));
+    outcome_ = {true, 0, 0};  // until the lines are booked, any return below is a refusal
     if (!file || !file->error.isEmpty()) {
-        outcome_ = {true, 0, 0};
         reg_.Button2Click();
         showMessage(file ? file->error : QStringLiteral("Операция завершена"));
         return;
     }
-    finish(file, bookPayments(file->lines));
+    const auto identity = identifyFile(path);
+    if (!identity) {
+        showMessage(QStringLiteral("Ошибка! Не удалось прочитать файл %1.").arg(path));
+        return;
+    }
+    const auto earlier = payment_imports::earlier(identity->sha256);
+    if (earlier && !paymentOptions_.force) {
+        showMessage(payment_imports::refusalText(*earlier));
+        return;
+    }
+    const auto skip = duplicatesToSkip(file->lines);
+    if (!skip) {
+        showMessage(QStringLiteral("Загрузка платежей отменена. Ничего не проведено."));
+        return;
+    }
+    const int importId = payment_imports::start(*identity, earlier.has_value());
+    const Ended how = bookPayments(file->lines, importId, *skip);
+    outcome_ = {!how.ended.isEmpty(), how.written, how.skipped};
+    QString closing = how.ended.isEmpty()
+                          ? QStringLiteral("Операция завершена. Записано строк: %1 из %2. Кодировка файла: %3.")
+                                .arg(how.written)
+                                .arg(file->lines.size())
+                                .arg(file->encoding)
+                          : how.ended;
+    if (!skip->isEmpty()) closing += QStringLiteral(" Пропущено как уже проведённые: %1.").arg(skip->size());
+    if (unmatchedLines_ > 0)
+        closing += QStringLiteral(" Платежей без абонента (в списке нераспознанных платежей): %1.").arg(unmatchedLines_);
+    showMessage(closing);
 }
 
-FileImports::Ended FileImports::bookPayments(const QStringList& lines) {
+std::optional<QSet<int>> FileImports::duplicatesToSkip(const QStringList& lines) {
+    std::vector<PaymentKey> keys;
+    for (int i = 0; i < lines.size(); ++i) {
+        const auto id = PaymentLine::subscriberId(ImportLine(lines[i]).take());
+        const auto p = id ? PaymentLine::parse(lines[i]) : std::nullopt;
+        if (!p) continue;
+        const qint64 amount = p->units.toLongLong() * 100 + p->kopecks.toLongLong();
+        keys.push_back(PaymentKey{i, *id, p->credit ? amount : -amount, p->date});
+    }
+    const QList<int> found = alreadyBookedLines(keys, Clock::current().today());
+    if (found.isEmpty()) return QSet<int>();
+    using D = PaymentImportOptions::Duplicates;
+    D choice = paymentOptions_.duplicates;
+    if (choice == D::Refuse) {
+        showMessage(QStringLiteral("Ошибка! ") + duplicatesQuestion(found, lines).section(QStringLiteral("\n\n"), 0, 0) +
+                    QStringLiteral("\n\nУкажите --skip-duplicates или --book-duplicates. Ничего не проведено."));
+        return std::nullopt;
+    }
+    if (choice == D::Ask) {
+        const Answer a = Dialogs::current().question(duplicatesQuestion(found, lines), QStringLiteral("Повторные платежи"),
+                                                     Buttons::YesNoCancel);
+        if (a == Answer::Cancel) return std::nullopt;
+        choice = a == Answer::Yes ? D::Skip : D::Book;
+    }
+    return choice == D::Skip ? QSet<int>(found.begin(), found.end()) : QSet<int>();
+}
+
+FileImports::Ended FileImports::bookPayments(const QStringList& lines, int importId, const QSet<int>& skip) {
     // Payments change balances in the database directly. The register is sent and put aside while they are
     // booked, so that no task is built from a row read before the payment, and read once at the end.
     {
@@ -271,24 +340,44 @@ FileImports::Ended FileImports::bookPayments(const QStringList& lines) {
     } reopen{this};
     SubscriberRegister::Bulk bulk(reg_);
     PaymentBatch payments;
+    payments.setImportId(importId);
     payments.booked = [this, &bulk](const PaymentBatch::Booked& b) { queueBalanceTask(reg_, bulk.writes(), b); };
+    payments.beforeWrite = [importId](int lines, qint64 total) { payment_imports::addBooked(importId, lines, total); };
+    std::vector<UnmatchedLine> unmatched;  // since the last send
+    stoppedLine_ = 0;
+    unmatchedLines_ = 0;
     ImportRun::Hooks hooks;
-    hooks.step = [this, &payments](const QString& line) { return paymentLine(line, payments); };
-    hooks.lineBegins = lineBegins;
-    // The balances, the journal rows and the device tasks of the lines so far, together or not at all.
-    hooks.send = [&payments, &bulk] {
+    hooks.step = [this, &payments, &unmatched, &skip](const QString& line) {
+        if (skip.contains(currentLine_ - 1)) return ImportStep{ImportStep::Skipped, {}};
+        return paymentLine(line, payments, unmatched);
+    };
+    hooks.lineBegins = [this](int lineNumber) {
+        currentLine_ = lineNumber;
+        if (lineBegins) lineBegins(lineNumber);
+    };
+    // The balances, the journal rows, the device tasks and the unmatched lines so far, together or not at all.
+    hooks.send = [this, &payments, &bulk, &unmatched, importId] {
         Transaction transaction;
         payments.flush();
         bulk.flush();
+        payment_imports::addUnmatched(importId, unmatched);
         transaction.commit();
+        unmatchedLines_ += int(unmatched.size());
+        unmatched.clear();
     };
-    hooks.drop = [&payments, &bulk] {
+    hooks.drop = [&payments, &bulk, &unmatched] {
         payments.discard();
         bulk.drop();
+        unmatched.clear();
     };
     ImportRun run(std::move(hooks), linesPerFlush_);
-    const QString ended = run.run(lines);
-    return {ended, run.written(), run.skipped()};
+    QString ended = run.run(lines);
+    if (stoppedLine_ > 0 && !ended.isEmpty())
+        ended += QStringLiteral(" Строка %1. До неё проведено платежей: %2 на сумму %3 %4")
+                     .arg(stoppedLine_)
+                     .arg(payments.bookedLines())
+                     .arg(money_text(payments.bookedTotal()), Settings::current().currencyName());
+    return {ended, payments.bookedLines(), run.skipped()};
 }
 
 void FileImports::reopenRegisterAtFirstRow() {
@@ -300,8 +389,9 @@ void FileImports::reopenRegisterAtFirstRow() {
     reg_.Button2Click();
 }
 
-ImportStep FileImports::paymentLine(const QString& line, PaymentBatch& payments) {
-    const auto stop = [&line](const QString& head) {
+ImportStep FileImports::paymentLine(const QString& line, PaymentBatch& payments, std::vector<UnmatchedLine>& unmatched) {
+    const auto stop = [this, &line](const QString& head) {
+        stoppedLine_ = currentLine_;
         return ImportStep{ImportStep::Stop, head + quoted(line) + kAborted};
     };
     if (ImportLine::malformed(line))
@@ -309,17 +399,21 @@ ImportStep FileImports::paymentLine(const QString& line, PaymentBatch& payments)
     const QString idText = ImportLine(line).take();
     reg_.noteImportedId(idText);
     const auto id = PaymentLine::subscriberId(idText);
-    if (id && !payments.subscriberExists(*id))
-        return stop(QStringLiteral("Ошибка! Найдена строка с несуществующим id! : "));
-    if (const auto p = id ? PaymentLine::parse(line) : std::nullopt) {
-        MoneyRequest request;
-        request.subscriberId = *id;
-        request.units = p->units;
-        request.kopecks = p->kopecks;
-        request.credit = p->credit;
-        // A line the money operation's checks refuse (their message shown) stops the import like any bad line.
-        if (payments.add(request, p->date)) return {ImportStep::Written, {}};
+    const auto p = id ? PaymentLine::parse(line) : std::nullopt;
+    if (!p) return stop(QStringLiteral("Ошибка в строке : "));
+    const qint64 amount = p->units.toLongLong() * 100 + p->kopecks.toLongLong();
+    // A payment nobody can be found for waits in a list of its own; the rest of the file is booked.
+    if (!payments.subscriberExists(*id)) {
+        unmatched.push_back(UnmatchedLine{currentLine_, line, p->credit ? amount : -amount, p->date});
+        return {ImportStep::Written, {}};
     }
+    MoneyRequest request;
+    request.subscriberId = *id;
+    request.units = p->units;
+    request.kopecks = p->kopecks;
+    request.credit = p->credit;
+    // A line the money operation's checks refuse (their message shown) stops the import like any bad line.
+    if (payments.add(request, p->date)) return {ImportStep::Written, {}};
     return stop(QStringLiteral("Ошибка в строке : "));
 }
 

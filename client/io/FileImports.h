@@ -10,6 +10,7 @@
 #include "register/SubscriberRegister.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <utility>
 
@@ -17,6 +18,13 @@ namespace kavrin {
 
 class PaymentBatch;
 struct SubscriberLine;
+struct UnmatchedLine;
+
+// How a payments import treats a file booked before and lines that look booked already.
+struct PaymentImportOptions {
+    enum class Duplicates { Ask, Skip, Book, Refuse } duplicates = Duplicates::Ask;
+    bool force = false;  // book a file whose content was booked before (recorded as forced)
+};
 
 class FileImports {
 public:
@@ -46,20 +54,25 @@ public:
     };
     const Outcome& outcome() const { return outcome_; }
 
+    void setPaymentOptions(const PaymentImportOptions& o) { paymentOptions_ = o; }
+
     // How many lines go to the database together (tests make it small to cross the boundaries).
     void setLinesPerFlush(int n) { linesPerFlush_ = n; }
 
 private:
     ImportStep newLine(const QString& line);
     ImportStep changedLine(const QString& line);
-    // Books the lines; returns how it ended, the stop message (if any) as `ended`.
+    // How a run of lines ended: the stop message (if any) as `ended`.
     struct Ended {
         QString ended;
         int written = 0;
         int skipped = 0;
     };
-    Ended bookPayments(const QStringList& lines);
-    ImportStep paymentLine(const QString& line, PaymentBatch& payments);
+    // Books the lines but those in `skip` (0-based lines left out).
+    Ended bookPayments(const QStringList& lines, int importId, const QSet<int>& skip);
+    ImportStep paymentLine(const QString& line, PaymentBatch& payments, std::vector<UnmatchedLine>& unmatched);
+    // The lines to leave out as booked already, as the options or the operator decide; nullopt: book nothing.
+    std::optional<QSet<int>> duplicatesToSkip(const QStringList& lines);
     ImportRun subscriberRun(SubscriberRegister::Bulk& bulk, std::function<ImportStep(const QString&)> step);
     void setFields(const SubscriberLine& s);
     void dropAddedStreets();
@@ -75,6 +88,11 @@ private:
     QHash<int, int> rowById_;  // register row of each Id, built once per import of changes
     int linesPerFlush_ = 2000;
     Outcome outcome_;
+    PaymentImportOptions paymentOptions_;
+    QList<int> openedIds_;  // new subscribers since the last send, for their opening balances
+    int currentLine_ = 0;   // 1-based line of the payments file being done
+    int stoppedLine_ = 0;   // the line that stopped a payments import
+    int unmatchedLines_ = 0;
 };
 
 }  // namespace kavrin

@@ -1,5 +1,7 @@
 #include "io/ImportText.h"
 
+#include "common/Clock.h"
+
 #include <QFile>
 #include <QRegularExpression>
 #include <array>
@@ -181,9 +183,12 @@ std::optional<QDate> parseImportDate(const QString& text) {
     const QRegularExpressionMatch m = format.match(text.trimmed());
     if (!m.hasMatch()) return std::nullopt;
     int year = m.captured(4).toInt();
-    if (m.capturedLength(4) == 2)
+    if (m.capturedLength(4) == 2) {
+        // Nobody dates a payment or a contract years ahead: a two-digit year more than a year from now is
+        // the last century's ("01.02.95" is 1995).
         year += 2000;
-    else if (year < 1000)
+        if (year > Clock::current().today().year() + 1) year -= 100;
+    } else if (year < 1000)
         return std::nullopt;
     const QDate date(year, m.captured(3).toInt(), m.captured(1).toInt());
     return date.isValid() ? std::optional<QDate>(date) : std::nullopt;

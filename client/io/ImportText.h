@@ -44,7 +44,7 @@ std::optional<int> parseMoneyKopecks(const QString& text, const QLocale& locale 
 bool isDecimalNumber(const QString& text, const QLocale& locale = QLocale());
 
 // A date as the import files write it, day first whatever the regional settings: dd.MM.yyyy or dd.MM.yy (a
-// two-digit year is in this century), single-digit day and month accepted, "." or "," or "/" between the
+// two-digit year more than a year ahead of today is the last century's), single-digit day and month accepted, "." or "," or "/" between the
 // parts (the same one twice). Years before 1000 are refused: a date column holds none.
 std::optional<QDate> parseImportDate(const QString& text);
 

@@ -1,5 +1,6 @@
 #include "io/JournalQueries.h"
 
+#include "billing/OperationCodes.h"
 #include "data/Sql.h"
 
 namespace kavrin::journal_sql {
@@ -8,8 +9,8 @@ QVariantList periodBinds(const QDate& from, const QDate& to) { return {from, to.
 
 void rewriteOperationNames() {
     execSql(QStringLiteral("TRUNCATE tip_operaciy_money ;"));
-    execSql(QStringLiteral("INSERT INTO `tip_operaciy_money` VALUES (1,\"Пополнение счёта\");"));
-    execSql(QStringLiteral("INSERT INTO `tip_operaciy_money` VALUES (2,\"Списание средств\");"));
+    for (const auto& [code, name] : operation_code::kNames)
+        execSql(QStringLiteral("INSERT INTO `tip_operaciy_money` VALUES (?, ?)"), {code, name});
 }
 
 }  // namespace kavrin::journal_sql

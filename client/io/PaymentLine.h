@@ -14,8 +14,8 @@ struct PaymentLine {
     QString kopecks;  // two digits, or empty when the amount has no decimals
     QDate date;
 
-    // nullopt when the amount or the date does not convert. The amount is a decimal number in the system's
-    // format with at most two decimals; one decimal counts as tens of kopecks (12,5 is 12 units 50 kopecks).
+    // nullopt when the amount or the date does not convert. The amount has at most two decimals after "," or
+    // "." whatever the locale; one decimal counts as tens of kopecks (12,5 is 12 units 50 kopecks).
     static std::optional<PaymentLine> parse(const QString& line);
 
     // The subscriber number of the first field: a whole number, also when written with zero decimals after a

@@ -17,7 +17,8 @@ struct ExportColumn {
     QString header;
     double width = 0;  // in characters; 0 leaves the program's default
     // The cell of a data row (0-based row of the grid as shown): an integer or floating value is written as a
-    // number, a QDate as a date, a text as text, a null value leaves the cell empty.
+    // number, a QDate as a date, a QDateTime as a date and time, a text as text, a null value leaves the cell
+    // empty.
     std::function<QVariant(int row)> value;
 };
 
@@ -30,6 +31,7 @@ struct ExportLayout {
     HAlign rowAlignment = HAlign::General;             // of every data row
     std::optional<std::pair<int, HAlign>> columnAlignment;  // of one whole column, set after the rows
     int rowCount = 0;
+    std::vector<int> totalColumns;  // 0-based columns summed in a row "Итого" under the data; none: no such row
 };
 
 class ExportError : public std::runtime_error {

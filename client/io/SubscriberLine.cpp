@@ -16,10 +16,18 @@ std::optional<QString> text(const QString& field, int width, bool& ok) {
     return field.isEmpty() ? std::nullopt : std::optional<QString>(field);
 }
 
-// `lock` and the fixed-fee flag are SMALLINT columns: a value beyond them fails here, not when the row is sent.
-std::optional<int> parseSmallInt(const QString& field) {
+// `lock` and the fixed-fee flag are switches: 0 or 1, as the register's check boxes store them. Any other
+// number is a typing slip that would leave the subscriber in a state no screen shows.
+std::optional<int> parseSwitch(const QString& field) {
     const auto v = parseInt32(field);
-    if (!v || *v < -32768 || *v > 32767) return std::nullopt;
+    if (!v || (*v != 0 && *v != 1)) return std::nullopt;
+    return v;
+}
+
+// A fee is money taken: a negative one would pay the subscriber at every charge.
+std::optional<int> parseFee(const QString& field) {
+    const auto v = parseInt32(field);
+    if (!v || *v < 0) return std::nullopt;
     return v;
 }
 
@@ -53,10 +61,10 @@ std::optional<SubscriberLine> SubscriberLine::parse(const QString& line) {
     s.tel = text(fields.take(), kPhoneWidth, ok);
     s.mob = text(fields.take(), kPhoneWidth, ok);
     s.dataCreate = converted<QDate>(fields.take(), parseImportDate, ok);
-    s.lock = converted<int>(fields.take(), parseSmallInt, ok);
+    s.lock = converted<int>(fields.take(), parseSwitch, ok);
     s.money = converted<int>(fields.take(), [](const QString& f) { return parseMoneyKopecks(f); }, ok);
-    s.abonplata = converted<int>(fields.take(), parseInt32, ok);
-    s.flagForAbonplata = converted<int>(fields.rest(), parseSmallInt, ok);
+    s.abonplata = converted<int>(fields.take(), parseFee, ok);
+    s.flagForAbonplata = converted<int>(fields.rest(), parseSwitch, ok);
     if (!ok) return std::nullopt;
     return s;
 }

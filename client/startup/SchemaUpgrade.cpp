@@ -1,6 +1,7 @@
 #include "startup/SchemaUpgrade.h"
 
 #include "audit/AuditSchema.h"
+#include "startup/CashierMoneySchema.h"
 #include "data/Sql.h"
 
 namespace kavrin {
@@ -86,6 +87,8 @@ SchemaUpgradeResult upgradeSchema() {
     }
     if (!run(kChangeMarkerProbe).next())
         for (const QString& statement : kChangeMarkerAdditions) run(statement);
+    // Before the audit trail, so that its triggers are made with the journal's and the settings' new columns.
+    cashier_schema::upgrade(run);
     audit::upgrade(run);
     addReplicationKeys(run);
     return result;

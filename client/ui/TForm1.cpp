@@ -157,6 +157,7 @@ void TForm1::createMenu() {
     AuditJournal1 = item(MainMenu1Admin, "AuditJournal1", QStringLiteral("Журнал изменений"), &TForm1::AuditJournal1Click);
     N9 = item(MainMenu1Admin, "N9", QStringLiteral("Настройки"), &TForm1::N9Click);
 
+    createCashierMenu();
     N11 = bar->addAction(QStringLiteral("Версия"));
     N11->setObjectName(QStringLiteral("N11"));
     connect(N11, &QAction::triggered, this, &TForm1::N11Click);

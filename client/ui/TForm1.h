@@ -130,6 +130,9 @@ public:
     QAction* AuditJournal1 = nullptr;  // the journal of changes (audit trail)
     QAction* N9 = nullptr;
     QAction* N11 = nullptr;
+    // The cashier's menu "Касса" (TForm1Cashier.cpp): the debtors and the day's cash, the charts.
+    QMenu* cashierMenu = nullptr;
+    void createCashierMenu();
 
     // The status line at the foot of the window: what the last action did.
     void showStatus(const QString& text);

@@ -1,5 +1,6 @@
 #include "ui/TForm10.h"
 
+#include "billing/MoneyLimit.h"
 #include "billing/Settings.h"
 #include "common/Dialogs.h"
 #include "data/Datasets.h"
@@ -11,6 +12,9 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QDoubleSpinBox>
 #include <QVBoxLayout>
 
 namespace kavrin {
@@ -84,6 +88,17 @@ TForm10::TForm10(QWidget* parent) : QDialog(parent) {
     layout->addWidget(CheckBox2);
     layout->addWidget(CheckBox3);
     layout->addWidget(RadioGroup4);
+    confirmLimit = new QDoubleSpinBox(this);
+    confirmLimit->setObjectName(QStringLiteral("confirmLimit"));
+    confirmLimit->setRange(0, 1e7);
+    confirmLimit->setDecimals(2);
+    confirmLimit->setValue(double(money_limit::kDefault) / 100.0);
+    confirmLimit->setToolTip(QStringLiteral("Оплата или снятие на большую сумму проводится только после подтверждения; "
+                                            "0 - не спрашивать"));
+    auto* limitRow = new QHBoxLayout;
+    limitRow->addWidget(new QLabel(QStringLiteral("Подтверждать суммы больше"), this));
+    limitRow->addWidget(confirmLimit);
+    layout->addLayout(limitRow);
     layout->addWidget(Button1);
 
     // Before the first load: the first items, the coefficient ticked, no billing period.
@@ -108,6 +123,7 @@ void TForm10::showSettings() {
 void TForm10::read_config() {
     settings_store::read_config();
     showSettings();
+    confirmLimit->setValue(double(money_limit::read()) / 100.0);
 }
 
 void TForm10::RadioGroup2Click() {
@@ -131,7 +147,11 @@ void TForm10::Button1Click() {
     s.useAutoBackup = CheckBox3->isChecked();
     s.intervalIndex = RadioGroup4->itemIndex();
     // When nothing was stored the window stays open with the choices.
-    if (!reportErrors([&] { settings_store::save(s); })) return;
+    if (!reportErrors([&] {
+            settings_store::save(s);
+            money_limit::save(qRound64(confirmLimit->value() * 100));
+        }))
+        return;
     reportErrors([&] {
         // The main window's charging marks now include today's mark.
         if (ClientDataSet& marks = Datasets::shared().charges; marks.isOpen()) marks.refresh();

@@ -7,6 +7,7 @@
 
 class QButtonGroup;
 class QCheckBox;
+class QDoubleSpinBox;
 class QPushButton;
 
 namespace kavrin {
@@ -38,6 +39,7 @@ public:
     QCheckBox* CheckBox2 = nullptr;     // round a negative balance to zero
     QCheckBox* CheckBox3 = nullptr;     // backup before charging
     RadioGroup* RadioGroup4 = nullptr;  // billing period
+    QDoubleSpinBox* confirmLimit = nullptr;  // money operations above this many units ask for a confirmation
     QPushButton* Button1 = nullptr;     // "Сохранить и выйти"
 
     // Makes the manual charging menu item (N13) visible or not; set by the main window.

@@ -10,6 +10,7 @@
 #include "common/StatusTexts.h"
 #include "data/Sql.h"
 #include "io/JournalQueries.h"
+#include "operations/ChargePreview.h"
 #include "operations/RegisterCharging.h"
 #include "register/SubscriberRegister.h"
 #include "ui/TForm1.h"
@@ -116,7 +117,11 @@ void TForm1::Button9Click() {
 
 // A run by hand says why nothing was charged; the timer's runs stay quiet.
 void TForm1::chargeByHand() {
-    Button9Click();
+    lastChargeResult_ = -1;
+    chargeWithPreview(SubscriberRegister::shared(), [this] {
+        Button9Click();
+        return static_cast<ChargingRun::Result>(lastChargeResult_);
+    });
     if (lastChargeResult_ != static_cast<int>(ChargingRun::Result::NothingToDo)) return;
     const QDate today = Clock::current().today();
     const auto mark = charging_marks::last();

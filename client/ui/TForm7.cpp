@@ -1,6 +1,9 @@
 #include "ui/TForm7.h"
 
+#include "billing/MoneyLimit.h"
 #include "billing/MoneyOperation.h"
+#include "common/AmountText.h"
+#include "common/MoneyText.h"
 #include "billing/Settings.h"
 #include "common/Dialogs.h"
 #include "data/Datasets.h"
@@ -8,6 +11,7 @@
 #include "register/RegisterSql.h"
 #include "register/SubscriberRegister.h"
 #include "register/TaskQueue.h"
+#include "ui/BalanceTasks.h"
 #include "ui/TForm1.h"
 #include "ui/ReportErrors.h"
 
@@ -17,34 +21,20 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QSignalBlocker>
 #include <QSqlQuery>
 
 namespace kavrin {
 namespace {
 
-// The device learns of the change as a saved register edit would tell it: a subscriber switched off loses
-// its channels, one that is (still) on gets its record rewritten with the new balance, one that stays off
-// gets nothing.
-void queueDeviceTask(qint32 id, bool wasOn, bool isOn) {
-    if (!wasOn && !isOn) return;
-    SubscriberRegister& reg = SubscriberRegister::shared();
-    const int slot = reg.get_ukazatel(id);
-    if (slot == 0) return;
-    const int slotCount = reg.return_max_id_user_in_mesta();
-    QSqlQuery q = execSql(sql::kTaskSource, {id});
-    if (!q.next()) return;
-    const int balance = q.value(2).toInt();
-    if (!isOn)
-        tasks::queueAllChannelsOff(slot, id, slotCount, balance);
-    else
-        tasks::queueEffectiveRecord(slot, id, slotCount, id, q.value(0).toInt() == 1, q.value(1).toLongLong(), balance);
-}
-
-QLineEdit* digitsEdit(QWidget* parent) {
+// The units box also lets "," and "." through, only to move what follows them to the kopecks box.
+QLineEdit* digitsEdit(QWidget* parent, const QString& pattern = QStringLiteral("\\d*")) {
     auto* edit = new QLineEdit(parent);
-    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), edit));
+    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), edit));
     return edit;
 }
+
+QString moneyWithCurrency(qint64 kopecks) { return money_text(kopecks) + u' ' + Settings::current().currencyName(); }
 
 }  // namespace
 
@@ -58,7 +48,7 @@ TForm7::TForm7(QWidget* parent) : QDialog(parent), ClientDataSet1(Datasets::shar
     DBText3 = new QLabel(this);
     RadioButton1 = new QRadioButton(QStringLiteral("+"), this);
     RadioButton2 = new QRadioButton(QStringLiteral("-"), this);
-    cxMaskEdit1 = digitsEdit(this);
+    cxMaskEdit1 = digitsEdit(this, QStringLiteral("\\d*([.,]\\d*)?"));
     cxMaskEdit1->setObjectName(QStringLiteral("cxMaskEdit1"));
     Label1 = new QLabel(this);
     Label1->setMinimumWidth(Label1->fontMetrics().horizontalAdvance(QStringLiteral("руб.")) + 4);
@@ -78,7 +68,16 @@ TForm7::TForm7(QWidget* parent) : QDialog(parent), ClientDataSet1(Datasets::shar
     layout->addWidget(Label1, 1, 2, 2, 1);
     layout->addWidget(cxMaskEdit2, 1, 3, 2, 1);
     layout->addWidget(Label2, 1, 4, 2, 1);
-    layout->addWidget(Button1, 3, 0, 1, 5);
+    balanceLabel = new QLabel(this);
+    balanceLabel->setObjectName(QStringLiteral("balanceLabel"));
+    afterLabel = new QLabel(this);
+    afterLabel->setObjectName(QStringLiteral("afterLabel"));
+    layout->addWidget(balanceLabel, 3, 0, 1, 5);
+    layout->addWidget(afterLabel, 4, 0, 1, 5);
+    layout->addWidget(Button1, 5, 0, 1, 5);
+    connect(cxMaskEdit1, &QLineEdit::textChanged, this, &TForm7::unitsEdited);
+    connect(cxMaskEdit2, &QLineEdit::textChanged, this, &TForm7::showBalanceAfter);
+    connect(RadioButton1, &QRadioButton::toggled, this, &TForm7::showBalanceAfter);
 
     connect(Button1, &QPushButton::clicked, this, &TForm7::Button1Click);
     connect(cxMaskEdit1, &QLineEdit::returnPressed, this, &TForm7::Button1Click);
@@ -95,12 +94,40 @@ void TForm7::FormShow() {
     const bool onRow = ClientDataSet1.isOpen() && !ClientDataSet1.isEmpty();
     DBText1->setText(onRow ? ClientDataSet1.value(QStringLiteral("Id")).toString() : QString());
     DBText2->setText(onRow ? ClientDataSet1.value(QStringLiteral("Name1")).toString() : QString());
-    DBText3->setText(onRow ? ClientDataSet1.value(QStringLiteral("Name2")).toString() : QString());
+    DBText3->setText(onRow ? (ClientDataSet1.value(QStringLiteral("Name2")).toString() + u' ' +
+                              ClientDataSet1.value(QStringLiteral("Name3")).toString()).trimmed()
+                           : QString());
+    balance_ = onRow ? ClientDataSet1.value(QStringLiteral("money")).toLongLong() : 0;
     cxMaskEdit1->clear();
     cxMaskEdit2->clear();
     cxMaskEdit1->setFocus();
     setMoneyIn(true);
     Label1->setText(Settings::current().currencyName());
+    showBalanceAfter();
+}
+
+void TForm7::unitsEdited(const QString& text) {
+    const TypedAmount typed = splitTypedUnits(text);
+    if (typed.moved) {
+        const QSignalBlocker block(cxMaskEdit1);
+        cxMaskEdit1->setText(typed.units);
+        cxMaskEdit2->setText(typed.kopecks);
+        if (isVisible()) cxMaskEdit2->setFocus();
+    }
+    showBalanceAfter();
+}
+
+void TForm7::showBalanceAfter() {
+    balanceLabel->setText(QStringLiteral("Баланс: ") + moneyWithCurrency(balance_));
+    bool unitsOk = true, kopecksOk = true;
+    const qint64 units = cxMaskEdit1->text().isEmpty() ? 0 : cxMaskEdit1->text().toLongLong(&unitsOk);
+    const qint64 kopecks = cxMaskEdit2->text().isEmpty() ? 0 : cxMaskEdit2->text().toLongLong(&kopecksOk);
+    if (!unitsOk || !kopecksOk || kopecks > 99 || units > 1000000000) {
+        afterLabel->clear();
+        return;
+    }
+    const qint64 amount = units * 100 + kopecks;
+    afterLabel->setText(QStringLiteral("После операции: ") + moneyWithCurrency(balance_ + (moneyIn() ? amount : -amount)));
 }
 
 void TForm7::setMoneyIn(bool in) { (in ? RadioButton1 : RadioButton2)->setChecked(true); }
@@ -115,12 +142,13 @@ void TForm7::Button1Click() {
     request.kopecks = cxMaskEdit2->text();
     request.credit = moneyIn();
     if (import_date_flag == 1) request.importDate = import_date_text;
+    else request.confirmAbove = money_limit::read();
 
     MoneyOperation operation;
-    operation.balanceChanged = queueDeviceTask;
+    operation.balanceChanged = queueBalanceDeviceTask;
     MoneyResult result;
     if (!reportErrors([&] { result = operation.perform(request); }, ErrorWording::AsIs)) return;
-    if (result.status == MoneyResult::BadKopecks) cxMaskEdit2->setFocus();
+    if (result.status == MoneyResult::BadKopecks || result.status == MoneyResult::NotConfirmed) cxMaskEdit2->setFocus();
     if (result.status == MoneyResult::Done) accept();
 }
 

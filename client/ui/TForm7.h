@@ -29,6 +29,8 @@ public:
     QLineEdit* cxMaskEdit2 = nullptr;      // kopecks, digits only
     QLabel* Label2 = nullptr;              // "коп."
     QPushButton* Button1 = nullptr;        // "Произвести операцию"
+    QLabel* balanceLabel = nullptr;        // the balance now
+    QLabel* afterLabel = nullptr;          // the balance the typed amount would leave
 
     // The direction: selects "+" (money in) or "-" (money out). Clearing a radio button does not do it, as
     // the two are exclusive: one of them is always selected, "+" from the start and at every showing.
@@ -45,6 +47,11 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+
+private:
+    void unitsEdited(const QString& text);
+    void showBalanceAfter();
+    qint64 balance_ = 0;  // kopecks, as the register showed it when the dialog opened
 };
 
 }  // namespace kavrin

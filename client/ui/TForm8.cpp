@@ -1,7 +1,9 @@
 #include "ui/TForm8.h"
 
+#include "billing/Reversal.h"
 #include "common/Clock.h"
 #include "common/Dialogs.h"
+#include "common/MoneyText.h"
 #include "data/DataSetModel.h"
 #include "data/Datasets.h"
 #include "data/FilterProxyModel.h"
@@ -10,6 +12,9 @@
 #include "io/GridRows.h"
 #include "io/JournalQueries.h"
 #include "io/MoneyColumns.h"
+#include "io/Receipt.h"
+#include "register/SubscriberRegister.h"
+#include "ui/BalanceTasks.h"
 #include "ui/TForm1.h"
 #include "ui/ReadOnlyGrid.h"
 #include "ui/ReportErrors.h"
@@ -81,6 +86,13 @@ TForm8::TForm8(QWidget* parent)
     Button1 = new QPushButton(QStringLiteral("Экспорт в Excel"), this);
     connect(Button1, &QPushButton::clicked, this, &TForm8::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm8::Button2Click);
+    reverseButton = new QPushButton(QStringLiteral("Сторно"), this);
+    reverseButton->setObjectName(QStringLiteral("reverseButton"));
+    reverseButton->setToolTip(QStringLiteral("Отменить выбранную операцию обратной записью"));
+    connect(reverseButton, &QPushButton::clicked, this, &TForm8::reverseClick);
+    receiptButton = new QPushButton(QStringLiteral("Квитанция"), this);
+    receiptButton->setObjectName(QStringLiteral("receiptButton"));
+    connect(receiptButton, &QPushButton::clicked, this, &TForm8::receiptClick);
 
     auto* period = new QHBoxLayout;
     period->addWidget(Label1);
@@ -89,9 +101,13 @@ TForm8::TForm8(QWidget* parent)
     period->addWidget(cxDateEdit2);
     period->addWidget(Button2);
     period->addStretch();
+    totalsLabel = new QLabel(this);
+    totalsLabel->setObjectName(QStringLiteral("totalsLabel"));
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(Button1);
-    bottom->addStretch();
+    bottom->addWidget(totalsLabel, 1);
+    bottom->addWidget(receiptButton);
+    bottom->addWidget(reverseButton);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(period);
     layout->addWidget(cxGrid1, 1);
@@ -122,6 +138,18 @@ void TForm8::reopenJournal(const QString& sql, const QVariantList& binds) {
     journal.setCommandText(sql);
     journal.setParams(binds);
     journal.open();
+    showTotals();
+}
+
+void TForm8::showTotals() {
+    const int column = journal.fieldIndex(QStringLiteral("summa"));
+    qint64 in = 0, out = 0;
+    for (int r = 0; column >= 0 && r < journal.recordCount(); ++r) {
+        const qint64 v = journal.value(r, column).toLongLong();
+        (v >= 0 ? in : out) += v;
+    }
+    totalsLabel->setText(QStringLiteral("Итого: приход %1, расход %2, всего %3")
+                             .arg(money_text(in), money_text(out), money_text(in + out)));
 }
 
 void TForm8::FormShow() {
@@ -134,6 +162,8 @@ void TForm8::FormShow() {
         cxGrid1->hide();
         cxGrid1->setColumnHidden(idAbona, false);
         Button1->hide();
+        reverseButton->hide();
+        receiptButton->hide();
         showPeriodControls(true);
         return;
     }
@@ -152,6 +182,46 @@ void TForm8::Button2Click() {
     reopenJournal(journal_sql::kForPeriod, journal_sql::periodBinds(cxDateEdit1->date(), cxDateEdit2->date()));
     cxGrid1->show();
     Button1->show();
+    reverseButton->show();
+    receiptButton->show();
+}
+
+int TForm8::selectedJournalRow() const {
+    const QModelIndex current = cxGrid1->currentIndex();
+    if (!current.isValid()) return 0;
+    const int row = cxGrid1DBTableView1->mapToSource(current).row();
+    return journal.value(row, journal.fieldIndex(QStringLiteral("nomer_operacii"))).toInt();
+}
+
+void TForm8::receiptClick() {
+    reportErrors([&] {
+        const auto receipt = receiptFor(selectedJournalRow());
+        if (!receipt) {
+            showMessage(QStringLiteral("Выберите операцию для квитанции."));
+            return;
+        }
+        const QString path = saveReceipt(*receipt);
+        if (!exportFileOpener()(path)) showMessage(QStringLiteral("Квитанция сохранена: ") + path);
+    });
+}
+
+void TForm8::reverseClick() {
+    reportErrors([&] {
+        const int journalRow = selectedJournalRow();
+        if (journalRow == 0) {
+            showMessage(QStringLiteral("Выберите операцию для сторно."));
+            return;
+        }
+        const auto reason = Dialogs::current().inputBox(QStringLiteral("Сторно"),
+                                                        QStringLiteral("Причина сторно операции %1:").arg(journalRow));
+        if (!reason) return;
+        Reversal reversal;
+        reversal.balanceChanged = queueBalanceDeviceTask;
+        if (reversal.reverse(journalRow, *reason).status != ReversalResult::Done) return;
+        journal.refresh();
+        showTotals();
+        SubscriberRegister::shared().catchUp();
+    });
 }
 
 void TForm8::FormClose() {
@@ -160,6 +230,8 @@ void TForm8::FormClose() {
     cxGrid1->show();
     cxGrid1->setColumnHidden(idAbona, true);
     Button1->show();
+    reverseButton->show();
+    receiptButton->show();
 }
 
 void TForm8::Button1Click() {

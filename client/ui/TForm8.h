@@ -34,6 +34,9 @@ public:
     QDateEdit* cxDateEdit2 = nullptr;
     QPushButton* Button1 = nullptr;  // "Экспорт в Excel"
     QPushButton* Button2 = nullptr;  // "Выбрать"
+    QPushButton* reverseButton = nullptr;  // "Сторно"
+    QPushButton* receiptButton = nullptr;  // "Квитанция"
+    QLabel* totalsLabel = nullptr;         // the totals of the rows shown: in, out, balance change
 
     bool idColumnShown() const;
 
@@ -42,12 +45,18 @@ public slots:
     void FormClose();
     void Button1Click();
     void Button2Click();
+    // Reverses the selected row, asking for the reason; the journal is read again after.
+    void reverseClick();
+    // Saves the receipt of the selected row as PDF and opens it for printing.
+    void receiptClick();
 
 protected:
     void showEvent(QShowEvent* event) override;
     void done(int result) override;
 
 private:
+    int selectedJournalRow() const;  // 0: none selected
+    void showTotals();
     void reopenJournal(const QString& sql, const QVariantList& binds);
     void showPeriodControls(bool on);
 };

@@ -59,8 +59,20 @@ TEST_P(ChargeCases, BalanceJournalAndReport) {
     EXPECT_EQ(j.value(1).toInt(), 2);
     EXPECT_EQ(j.value(2).toInt(), c.kanalsCount);
     EXPECT_EQ(j.value(3).toInt(), c.summa);
-    EXPECT_EQ(j.value(4).toInt(), c.posleOplati);
+    // A debt reset to 0 is a row of its own after the charge, so that the journal adds up to the balance.
+    const int charged = c.subscriber.money.value_or(0) + c.summa;
+    EXPECT_EQ(j.value(4).toInt(), charged);
+    if (charged != c.posleOplati) {
+        ASSERT_TRUE(j.next());
+        EXPECT_EQ(j.value(0).toInt(), id);
+        EXPECT_EQ(j.value(1).toInt(), 3);
+        EXPECT_EQ(j.value(2).toInt(), 0);
+        EXPECT_EQ(j.value(3).toInt(), c.posleOplati - charged);
+        EXPECT_EQ(j.value(4).toInt(), c.posleOplati);
+    }
     EXPECT_FALSE(j.next());
+    // The rows carry the day charged.
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from prihod_rashod where date(date) <> '2024-05-01'")).toInt(), 0);
     QSqlQuery r = exec(QStringLiteral("select id_abona, kanals_count, summa, posle_oplati from tmp_ot4et"));
     ASSERT_TRUE(r.next());
     EXPECT_EQ(r.value(0).toInt(), id);

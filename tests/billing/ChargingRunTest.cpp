@@ -194,6 +194,17 @@ TEST_F(RunTest, SubscriberSwitchedOffByAPassIsNotChargedByTheNext) {
     EXPECT_EQ(intOf(QStringLiteral("select `lock` from abons where Id=3")), 0);
 }
 
+// A run that catches up on two days books each day's charges on that day, not both at the moment of the run.
+TEST_F(RunTest, EachPassDatesItsRowsWithTheDayItCharged) {
+    setToday(kToday);
+    setLast(kToday.addDays(-2));
+    EXPECT_EQ(run_.Button9Click(settings(1, true, false)), Result::Charged);
+    QStringList days;
+    QSqlQuery q = exec(QStringLiteral("select date from prihod_rashod where id_abona=1 order by nomer_operacii"));
+    while (q.next()) days << q.value(0).toDateTime().toString(Qt::ISODate);
+    EXPECT_EQ(days, (QStringList{QStringLiteral("2024-03-14T10:30:00"), QStringLiteral("2024-03-15T10:30:00")}));
+}
+
 TEST_F(RunTest, BackupComesFirstAndItsFailureStopsTheRun) {
     exec(QStringLiteral("insert into tmp_ot4et (id_abona, summa) values (9, -1)"));
     setToday(kToday);

@@ -71,7 +71,7 @@ TEST_P(MoneyCases, BalanceLockAndJournal) {
     }
     ASSERT_TRUE(j.next());
     EXPECT_EQ(j.value(0).toInt(), 7);
-    EXPECT_EQ(j.value(1).toInt(), 1);
+    EXPECT_EQ(j.value(1).toInt(), c.request.credit ? 1 : 5);  // a manual debit is labelled as one
     EXPECT_EQ(j.value(2).toInt(), 0);
     EXPECT_EQ(j.value(3).toInt(), c.balanceAfter - c.balance);
     EXPECT_EQ(j.value(4).toInt(), c.balanceAfter);

@@ -144,6 +144,48 @@ TEST_F(MoneyDialogTest, EnterPerformsTheOperationAndQueuesTheDeviceRecord) {
     EXPECT_FALSE(task.next());
 }
 
+// A comma typed in the units box moves on to the kopecks: "200,50" is 200 units 50 kopecks, never 20 050.
+TEST_F(MoneyDialogTest, ASeparatorTypedOrPastedGoesOnToTheKopecks) {
+    TForm7 form;
+    form.show();
+    EXPECT_EQ(form.balanceLabel->text(), QStringLiteral("Баланс: -7 грн."));
+    QTest::keyClicks(form.cxMaskEdit1, QStringLiteral("200,"));
+    ASSERT_EQ(form.focusWidget(), form.cxMaskEdit2);  // the typing goes on in the kopecks box
+    QTest::keyClicks(form.focusWidget(), QStringLiteral("50"));
+    EXPECT_EQ(form.cxMaskEdit1->text(), QStringLiteral("200"));
+    EXPECT_EQ(form.cxMaskEdit2->text(), QStringLiteral("50"));
+    EXPECT_EQ(form.afterLabel->text(), QStringLiteral("После операции: 193,5 грн."));
+    keepPicture(form, "money-typed");
+    QTest::keyClick(form.cxMaskEdit2, Qt::Key_Return);
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(intOf(QStringLiteral("select summa from prihod_rashod where id_abona=7")), 20050);
+    EXPECT_TRUE(dialogs_.texts().isEmpty());  // within the limit: no question
+
+    // Pasted whole, with a point.
+    TForm7 again;
+    again.show();
+    again.cxMaskEdit1->setText(QStringLiteral("3.5"));
+    EXPECT_EQ(again.cxMaskEdit1->text(), QStringLiteral("3"));
+    EXPECT_EQ(again.cxMaskEdit2->text(), QStringLiteral("50"));
+}
+
+TEST_F(MoneyDialogTest, AnAmountOverTheLimitWaitsForTheConfirmation) {
+    TForm7 form;
+    form.show();
+    QTest::keyClicks(form.cxMaskEdit1, QStringLiteral("20050"));
+    dialogs_.answer(Answer::No);
+    QTest::keyClick(form.cxMaskEdit1, Qt::Key_Return);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(intOf(QStringLiteral("select count(*) from prihod_rashod")), 0);
+    EXPECT_EQ(intOf(QStringLiteral("select money from abons where Id=7")), -700);
+    // A limit set higher in the settings lets it through without a question.
+    exec(QStringLiteral("update config set confirm_limit = 5000000"));
+    QTest::keyClick(form.cxMaskEdit1, Qt::Key_Return);
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(dialogs_.calls().size(), 1u);
+    EXPECT_EQ(intOf(QStringLiteral("select money from abons where Id=7")), 2004300);
+}
+
 TEST_F(MoneyDialogTest, ChecksKeepTheDialogOpen) {
     Settings::current().currency = 1;
     TForm7 form;

@@ -16,7 +16,7 @@ TEST_F(DatasetsTest, OpenAllOpensEveryChainOnTheSchemaAndLeavesTheScratchAlone) 
         EXPECT_TRUE(ds->isOpen()) << ds->commandText().toStdString();
     EXPECT_FALSE(s.scratch.isOpen());
     EXPECT_EQ(s.settings.recordCount(), 1);
-    EXPECT_EQ(s.operationNames.recordCount(), 2);
+    EXPECT_EQ(s.operationNames.recordCount(), 6);  // one name per operation code
     EXPECT_EQ(s.abons.fieldIndex("id_selected_packet"), 81);
     s.closeAll();
     EXPECT_FALSE(s.abons.isOpen());

@@ -115,10 +115,13 @@ TEST_F(ExportTest, JournalOfOneSubscriberHasNoIdColumn) {
                                           "После оплаты"}));
     const int widths[] = {14, 17, 16, 13, 13, 12};
     for (int c = 1; c <= 6; ++c) EXPECT_EQ(wb.width(c), widths[c - 1]) << "column " << c;
-    EXPECT_EQ(wb.row(3, 6), (QStringList{"5", "05.03.2010 14:30:07", "Пополнение счёта", "0", "12,05", "5,05"}));
+    EXPECT_EQ(wb.row(3, 6), (QStringList{"5", "2010-03-05 14:30:07", "Пополнение счёта", "0", "12,05", "5,05"}));
     EXPECT_EQ(wb.type(3, 1), "int");
     EXPECT_EQ(wb.type(3, 4), "int");
-    EXPECT_EQ(wb.type(3, 2), "str");  // the journal's date and time is written as text
+    EXPECT_EQ(wb.type(3, 2), "date");  // a date the spreadsheet can sort and filter by
+    EXPECT_EQ(wb.cell(3, 2)["format"].toString(), "dd.mm.yyyy hh:mm");
+    // The totals row sums the amounts, not the balances.
+    EXPECT_EQ(wb.row(5, 6), (QStringList{"Итого", "", "", "", "9,05", ""}));
     wb.expectMoney(3, 5, 12.05, "12,05");
     wb.expectMoney(3, 6, 5.05, "5,05");
     wb.expectMoney(4, 5, -3, "-3");
@@ -137,7 +140,7 @@ TEST_F(ExportTest, JournalInReportModeStartsWithTheIdColumn) {
                                           "Сумма оплаты", "После оплаты"}));
     EXPECT_EQ(wb.width(1), 10);
     EXPECT_EQ(wb.width(2), 14);
-    EXPECT_EQ(wb.row(3, 7), (QStringList{"40", "9", "05.03.2010 09:00:00", "Списание средств", "4", "-4,8", "0,2"}));
+    EXPECT_EQ(wb.row(3, 7), (QStringList{"40", "9", "2010-03-05 09:00:00", "Списание средств", "4", "-4,8", "0,2"}));
 }
 
 TEST_F(ExportTest, LastRunReport) {
@@ -152,6 +155,7 @@ TEST_F(ExportTest, LastRunReport) {
     wb.expectMoney(2, 4, -15, "-15");
     wb.expectMoney(2, 5, 1, "1");
     EXPECT_EQ(wb.align(2, 4), "right");
+    EXPECT_EQ(wb.row(3, 5), (QStringList{"Итого", "", "", "-15", ""}));
 }
 
 TEST_F(ExportTest, EmptyGridGivesSheetWidthsAndHeaderOnly) {

@@ -188,7 +188,7 @@ TEST_F(ImportTest, PaymentIsBookedWithTheFileDate) {
     EXPECT_EQ(rows("select Id, money, `lock` from abons order by Id"), (QStringList{"17|500|1", "18|950|1"}));
     EXPECT_EQ(rows("select id_abona, tip_operacii, kanals_count, summa, posle_oplati, date from prihod_rashod "
                    "order by nomer_operacii"),
-              (QStringList{"17|1|0|-500|500|2013-02-01T00:00:00.000", "18|1|0|1250|950|2013-02-02T00:00:00.000"}));
+              (QStringList{"17|5|0|-500|500|2013-02-01T00:00:00.000", "18|1|0|1250|950|2013-02-02T00:00:00.000"}));
     // 17 stays on: a fresh record with its new balance; 18 is switched on by the payment.
     EXPECT_EQ(tasks(), (QStringList{"1|1|17|2|500", "1|2|18|2|950"}));
     // The register is read again whole and stands on its first row.
@@ -205,12 +205,11 @@ TEST_F(ImportTest, PaymentsStopWithTheLineNamed) {
         {"17;5,00", {"Ошибка в строке : \"17;5,00\" Операция прервана."}},
         {";5,00;01.02.2013", {"Ошибка! Найдена строка с ошибочным форматом! не указан id : \";5,00;01.02.2013\" Операция прервана."}},
         {"17", {"Ошибка! Найдена строка с ошибочным форматом! не указан id : \"17\" Операция прервана."}},
-        {"99;5,00;01.02.2013", {"Ошибка! Найдена строка с несуществующим id! : \"99;5,00;01.02.2013\" Операция прервана."}},
         {"x1;5,00;01.02.2013", {"Ошибка в строке : \"x1;5,00;01.02.2013\" Операция прервана."}},
-        {"17;5.00;01.02.2013", {"Ошибка в строке : \"17;5.00;01.02.2013\" Операция прервана."}},
         {"17;5,001;01.02.2013", {"Ошибка в строке : \"17;5,001;01.02.2013\" Операция прервана."}},
         {"17;5,00;32.01.2013", {"Ошибка в строке : \"17;5,00;32.01.2013\" Операция прервана."}},
         {"17;--5;01.02.2013", {"Ошибка в строке : \"17;--5;01.02.2013\" Операция прервана."}},
+        {"17;5,,0;01.02.2013", {"Ошибка в строке : \"17;5,,0;01.02.2013\" Операция прервана."}},
         // Refused by the money operation itself: its message, then the line.
         {"17;99999999999;01.02.2013",
          {"Ошибка введения значений. Вводиться должны целые числа",
@@ -225,7 +224,10 @@ TEST_F(ImportTest, PaymentsStopWithTheLineNamed) {
         reopen();
         dialogs.clear();
         importPayments("17;1,00;01.01.2013\n" + QString::fromUtf8(c.line) + "\n17;2,00;01.01.2013\n");
-        EXPECT_EQ(dialogs.messages(), c.messages);
+        // The stopping message names the line and what was booked before it, so the file can be corrected.
+        QStringList messages = c.messages;
+        messages.last() += " Строка 2. До неё проведено платежей: 1 на сумму 1 грн.";
+        EXPECT_EQ(dialogs.messages(), messages);
         // The line before is booked, the one after is not.
         EXPECT_EQ(scalar("select money from abons where Id=17").toInt(), 1100);
         EXPECT_EQ(scalar("select count(*) from prihod_rashod").toInt(), 1);
@@ -355,7 +357,7 @@ TEST_F(ImportTest, ARefusedSendKeepsEveryLineBeforeTheRefusedOne) {
     imports.importPayments();
     EXPECT_EQ(dialogs.messages(), QStringList{"Ошибка! Строка 4 не записана в базу данных: \"17;4,00;01.02.2013\" "
                                               "(refused). Строки до неё уже в базе данных, записано строк: 3. Операция прервана."});
-    EXPECT_EQ(rows("select summa, posle_oplati from prihod_rashod order by nomer_operacii"),
+    EXPECT_EQ(rows("select summa, posle_oplati from prihod_rashod where id_abona=17 order by nomer_operacii"),
               (QStringList{"100|100", "200|300", "300|600"}));
     EXPECT_EQ(rows("select money, `lock` from abons where Id=17"), QStringList{"600|1"});
 }
@@ -373,6 +375,7 @@ TEST_F(ImportTest, DatesAreReadTheSameUnderEveryLocale) {
         exec("delete from abons");
         exec("delete from svobodnie_mesta");
         exec("delete from prihod_rashod");
+        exec("delete from payment_imports");
         reopen();
         dialogs.clear();
         importNew("101;Первый;;;;;;;;;01.02.2013;1;1,5;0;0\n"
@@ -383,7 +386,7 @@ TEST_F(ImportTest, DatesAreReadTheSameUnderEveryLocale) {
         EXPECT_EQ(rows("select Id, Data_Create, money from abons order by Id"),
                   (QStringList{"101|2013-02-01|150", "102|2013-02-02|100", "103|2013-02-03|100", "104|2013-02-04|100"}));
         importPayments("101;1,00;01.02.2013\n102;2,00;02.02.13\n");
-        EXPECT_EQ(rows("select id_abona, date(date) from prihod_rashod order by nomer_operacii"),
+        EXPECT_EQ(rows("select id_abona, date(date) from prihod_rashod where tip_operacii=1 order by nomer_operacii"),
                   (QStringList{"101|2013-02-01", "102|2013-02-02"}));
         EXPECT_EQ(dialogs.messages().last(), "Операция завершена. Записано строк: 2 из 2. Кодировка файла: UTF-8.");
     }

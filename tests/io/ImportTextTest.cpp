@@ -1,6 +1,10 @@
 // Splitting and converting import lines: the rules every import shares.
 #include "io/ImportLine.h"
 #include "io/ImportText.h"
+#include "common/AmountText.h"
+#include "common/Clock.h"
+#include "io/PaymentLine.h"
+#include "io/SubscriberLine.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +49,64 @@ TEST(ImportText, MoneyIsRoundedHalfToEvenOnTheDigits) {
     for (const auto& c : cases) EXPECT_EQ(parseMoneyKopecks(QString::fromUtf8(c.text), ru), c.kopecks) << c.text;
 }
 
+// "," and "." are both the decimal separator of a payment, whatever the locale, and never a thousands mark.
+TEST(ImportText, PaymentAmountsTakeEitherSeparatorInAnyLocale) {
+    const struct {
+        const char* text;
+        bool ok;
+        const char* units;
+        const char* kopecks;
+    } cases[] = {
+        {"10,50", true, "10", "50"}, {"10.50", true, "10", "50"}, {"12,5", true, "12", "50"}, {"12", true, "12", ""},
+        {",5", true, "", "50"},      {"200.05", true, "200", "05"}, {"1,000", false, "", ""}, {"1.000,50", false, "", ""},
+        {"1,2,3", false, "", ""},    {"", false, "", ""},          {",", false, "", ""},      {"5a", false, "", ""},
+    };
+    for (const QLocale& locale : {QLocale(QLocale::Russian, QLocale::Russia), QLocale(QLocale::English, QLocale::UnitedStates), QLocale::c()}) {
+        QLocale::setDefault(locale);
+        for (const auto& c : cases) {
+            const auto p = PaymentLine::parse(QStringLiteral("17;") + QString::fromUtf8(c.text) + QStringLiteral(";01.02.2013"));
+            ASSERT_EQ(p.has_value(), c.ok) << c.text << " " << locale.name().toStdString();
+            if (!p) continue;
+            EXPECT_EQ(p->units, QString::fromUtf8(c.units)) << c.text;
+            EXPECT_EQ(p->kopecks, QString::fromUtf8(c.kopecks)) << c.text;
+        }
+    }
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+}
+
+// What the money dialog does with "," or "." typed or pasted into its units box.
+TEST(ImportText, TypedSeparatorMovesTheRestToTheKopecks) {
+    const struct {
+        const char* typed;
+        const char* units;
+        const char* kopecks;
+        bool moved;
+    } cases[] = {
+        {"200,50", "200", "50", true}, {"200.5", "200", "50", true}, {"200,", "200", "", true},
+        {"200", "200", "", false},     {"1,234", "1", "234", true},   {",07", "", "07", true},
+    };
+    for (const auto& c : cases) {
+        const TypedAmount t = splitTypedUnits(QString::fromUtf8(c.typed));
+        EXPECT_EQ(t.units, QString::fromUtf8(c.units)) << c.typed;
+        EXPECT_EQ(t.kopecks, QString::fromUtf8(c.kopecks)) << c.typed;
+        EXPECT_EQ(t.moved, c.moved) << c.typed;
+    }
+}
+
+// Switches are 0 or 1 and a fixed fee is never negative: anything else is a bad field of its line.
+TEST(ImportText, SubscriberFieldsNoOperatorMeansAreBad) {
+    const QString head = QStringLiteral("101;Иванов;;;;;;;;;01.02.2013;");
+    const struct {
+        const char* tail;  // lock;money;fee;fee flag
+        bool ok;
+    } cases[] = {
+        {"1;0;0;0", true}, {"0;5;300;1", true}, {"2;0;0;0", false}, {"-1;0;0;0", false},
+        {"1;0;-300;1", false}, {"1;0;0;2", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SubscriberLine::parse(head + QString::fromUtf8(c.tail)).has_value(), c.ok) << c.tail;
+}
+
 TEST(ImportText, Integers) {
     EXPECT_EQ(parseInt32(QStringLiteral("17")), 17);
     EXPECT_EQ(parseInt32(QStringLiteral("-3")), -3);
@@ -56,12 +118,16 @@ TEST(ImportText, Integers) {
 }
 
 TEST(ImportText, DatesAreDayFirstWithAnyOfThreeSeparators) {
+    // A two-digit year more than a year ahead of today is the last century's.
+    ManualClock clock(QDateTime(QDate(2026, 6, 1), QTime(12, 0)));
+    Clock::install(&clock);
     const struct {
         const char* text;
         QDate date;
     } cases[] = {
         {"01.02.2013", QDate(2013, 2, 1)}, {"1.2.2013", QDate(2013, 2, 1)}, {"01.02.13", QDate(2013, 2, 1)},
-        {"01,02,2013", QDate(2013, 2, 1)}, {"01/02/99", QDate(2099, 2, 1)}, {" 29.02.2012 ", QDate(2012, 2, 29)},
+        {"01,02,2013", QDate(2013, 2, 1)}, {"01/02/99", QDate(1999, 2, 1)}, {"01.02.95", QDate(1995, 2, 1)},
+        {"31.12.27", QDate(2027, 12, 31)}, {"01.01.28", QDate(1928, 1, 1)}, {"01.02.2099", QDate(2099, 2, 1)}, {" 29.02.2012 ", QDate(2012, 2, 29)},
         {"31.02.2013", {}}, {"01.02/2013", {}}, {"2013-02-01", {}}, {"01.02.013", {}}, {"01.02.0999", {}},
         {"01.13.2013", {}}, {"", {}}, {"01.02.2013x", {}},
     };
@@ -69,6 +135,7 @@ TEST(ImportText, DatesAreDayFirstWithAnyOfThreeSeparators) {
         EXPECT_EQ(parseImportDate(QString::fromUtf8(c.text)),
                   c.date.isValid() ? std::optional<QDate>(c.date) : std::nullopt)
             << c.text;
+    Clock::install(nullptr);
 }
 
 TEST(ImportText, OneEncodingPerFileAndAStrayLineIsNamed) {

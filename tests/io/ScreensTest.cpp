@@ -88,7 +88,7 @@ TEST_F(ScreensTest, JournalOfTheCurrentSubscriber) {
     EXPECT_EQ(column(*f.cxGrid1, 3), (QStringList{"Пополнение счёта", "Списание средств"}));
     EXPECT_EQ(column(*f.cxGrid1, 5), (QStringList{"12,05", "-0,75"}));
     EXPECT_EQ(column(*f.cxGrid1, 6), (QStringList{"5,05", "4,3"}));
-    EXPECT_EQ(scalar("select count(*) from tip_operaciy_money").toInt(), 2);
+    EXPECT_EQ(scalar("select count(*) from tip_operaciy_money").toInt(), 6);  // one name per operation code
 
     f.Button1Click();
     ASSERT_EQ(opened.size(), 1);
@@ -97,7 +97,7 @@ TEST_F(ScreensTest, JournalOfTheCurrentSubscriber) {
     EXPECT_EQ(wb["sheets"].toArray()[0].toString(), "Приход-Расход id=17");
     EXPECT_EQ(cell(wb, 1, 3), "Приход-Расход id=17");
     EXPECT_EQ(cell(wb, 2, 1), "Номер операции");
-    EXPECT_EQ(cell(wb, 4, 2), "03.03.2010 09:15:30");
+    EXPECT_EQ(cell(wb, 4, 2), "2010-03-03 09:15:30");  // a date and time, not a text
     EXPECT_EQ(cell(wb, 4, 3), "Списание средств");
     f.reject();
 }
@@ -145,7 +145,7 @@ TEST_F(ScreensTest, PeriodReportTakesTheWholeEndDayAndRestoresTheJournalLayout) 
     EXPECT_EQ(wb["sheets"].toArray()[0].toString(), "Отчёты за период");
     EXPECT_EQ(cell(wb, 2, 1), "id абонента");
     EXPECT_EQ(cell(wb, 2, 2), "Номер операции");
-    EXPECT_EQ(wb["max_row"].toInt(), 5);
+    EXPECT_EQ(wb["max_row"].toInt(), 6);  // the three rows and their totals
 
     f.cxDateEdit1->setDate(QDate(2010, 3, 10));
     f.Button2Click();

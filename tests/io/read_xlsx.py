@@ -21,7 +21,8 @@ for row in sheet.iter_rows():
         value = cell.value
         kind = type(value).__name__
         if isinstance(value, (datetime.date, datetime.datetime)):
-            value = value.strftime("%Y-%m-%d")
+            timed = isinstance(value, datetime.datetime) and value.time() != datetime.time(0, 0)
+            value = value.strftime("%Y-%m-%d %H:%M:%S" if timed else "%Y-%m-%d")
             kind = "date"
         out["cells"]["%d,%d" % (cell.row, cell.column)] = {
             "value": value, "type": kind,

@@ -55,8 +55,8 @@ TEST_F(SchemaUpgradeTest, LegacyDatabaseGainsTheColumnsInPlaceAndKeepsItsRows) {
     // Each addition follows its probe, in the fixed order; the scratch query is left with a probe of config.
     // Then the change marks (a probe and three statements), and the audit trail: its table and one trigger per
     // audited table and event.
-    ASSERT_EQ(result.executed.size(), 17 + 8 + 4 + 1 + 21 + 1 + 3);
-    EXPECT_EQ(result.executed.mid(30, 22).filter(QStringLiteral("CREATE OR REPLACE TRIGGER `audit_")).size(), 21);
+    ASSERT_EQ(result.executed.size(), 17 + 8 + 4 + 1 + 21 + 7 + 1 + 3);
+    EXPECT_EQ(result.executed.mid(30).filter(QStringLiteral("CREATE OR REPLACE TRIGGER `audit_")).size(), 21);
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(result.executed[17 + 2 * i], probes()[i]);
         EXPECT_TRUE(result.executed[18 + 2 * i].contains("ADD COLUMN")) << result.executed[18 + 2 * i].toStdString();
@@ -77,7 +77,7 @@ TEST_F(SchemaUpgradeTest, LegacyDatabaseGainsTheColumnsInPlaceAndKeepsItsRows) {
     EXPECT_EQ(scalar("select count(*) from information_schema.TABLES t where t.TABLE_SCHEMA='kavrin' and not exists "
                      "(select 1 from information_schema.STATISTICS s where s.TABLE_SCHEMA=t.TABLE_SCHEMA and "
                      "s.TABLE_NAME=t.TABLE_NAME and s.INDEX_NAME='PRIMARY')").toInt(), 0);
-    exec("insert into tip_operaciy_money values (3, 'Возврат')");
+    exec("insert into tip_operaciy_money values (7, 'Возврат')");
     EXPECT_EQ(exec("select * from kanals").record().indexOf("row_id"), -1);
     EXPECT_EQ(exec("select * from tip_operaciy_money").record().indexOf("row_id"), -1);
 }
@@ -87,7 +87,7 @@ TEST_F(SchemaUpgradeTest, UpToDateDatabaseGetsOnlyTheWideningsTheProbesAndTheAud
                                   "from information_schema.COLUMNS where TABLE_SCHEMA='kavrin'").toString();
     const SchemaUpgradeResult result = upgradeSchema();
 
-    ASSERT_EQ(result.executed.size(), 24);
+    ASSERT_EQ(result.executed.size(), 25) << result.executed.mid(21).join(u'\n').toStdString();
     for (int i = 0; i < 16; ++i) {
         EXPECT_EQ(result.executed[i],
                   QStringLiteral("ALTER TABLE `kavrin`.`kanals` MODIFY COLUMN `kan_%1` CHAR(40) NOT NULL DEFAULT \"-\";")
@@ -96,7 +96,8 @@ TEST_F(SchemaUpgradeTest, UpToDateDatabaseGetsOnlyTheWideningsTheProbesAndTheAud
     EXPECT_EQ(result.executed[16], "ALTER TABLE `kavrin`.`pakets` MODIFY COLUMN `Name_Paket` CHAR(40) NOT NULL;");
     EXPECT_EQ(result.executed.mid(17, 4), probes());
     EXPECT_EQ(result.executed[21], "describe abons changed_at");
-    EXPECT_TRUE(result.executed[22].startsWith(QStringLiteral("CREATE TABLE IF NOT EXISTS `audit`")));
+    EXPECT_EQ(result.executed[22], "describe prihod_rashod reverses");
+    EXPECT_TRUE(result.executed[23].startsWith(QStringLiteral("CREATE TABLE IF NOT EXISTS `audit`")));
     EXPECT_EQ(result.scratchText, "describe config billing_interval");
     EXPECT_EQ(scalar("select group_concat(COLUMN_NAME order by TABLE_NAME, ORDINAL_POSITION) "
                      "from information_schema.COLUMNS where TABLE_SCHEMA='kavrin'").toString(),
