@@ -1,5 +1,7 @@
 #include "common/ErrorText.h"
 
+#include "common/Refusals.h"
+
 namespace kavrin {
 
 namespace {
@@ -17,6 +19,7 @@ QString withOriginal(const QString& sentence, const QString& original) {
 
 QString databaseErrorText(const QString& original) {
     if (isOwnMessage(original)) return original;
+    if (const QString refused = access::refusalText(original); !refused.isEmpty()) return refused;
     return withOriginal(QStringLiteral("Ошибка! Сервер базы данных не выполнил операцию. "
                                        "Проверьте связь с сервером MySQL и повторите действие; если ошибка "
                                        "повторится, сообщите администратору."),

@@ -1,5 +1,6 @@
 #include "startup/DatabaseStartup.h"
 
+#include "access/SessionRights.h"
 #include "common/Dialogs.h"
 #include "data/Datasets.h"
 #include "data/Sql.h"
@@ -14,6 +15,7 @@ namespace kavrin {
 void connectAndOpenDatasets(DatabaseConnection& connection) {
     connection.open();
     const SchemaUpgradeResult upgrade = upgradeSchema();
+    access::setCurrentRights(access::SessionRights::read());
     Datasets& data = Datasets::shared();
     data.scratch.setCommandText(upgrade.scratchText);
     data.openAll();

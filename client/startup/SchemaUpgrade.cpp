@@ -1,5 +1,6 @@
 #include "startup/SchemaUpgrade.h"
 
+#include "access/AccessGrants.h"
 #include "audit/AuditSchema.h"
 #include "data/Sql.h"
 
@@ -50,10 +51,18 @@ const QString kChangeMarkerAdditions[] = {
                    "FOR EACH ROW INSERT INTO `abons_deleted` (`Id`) VALUES (OLD.`Id`);"),
 };
 
+// The roles of the people and services and their grants (see access/AccessGrants.h).
+void upgradeRoles(const std::function<QSqlQuery(const QString&)>& run) { access::upgrade(run); }
+
 }  // namespace
 
 SchemaUpgradeResult upgradeSchema() {
     SchemaUpgradeResult result;
+    // Only the database superuser may change the schema and the grants; a person's session uses them as they are.
+    if (!access::sessionIsSuperuser()) {
+        result.scratchText = kAfterAddition;
+        return result;
+    }
     const auto run = [&](const QString& sql) {
         result.executed << sql;
         return execSql(sql);
@@ -68,6 +77,7 @@ SchemaUpgradeResult upgradeSchema() {
     if (!run(kChangeMarkerProbe).next())
         for (const QString& statement : kChangeMarkerAdditions) run(statement);
     audit::upgrade(run);
+    upgradeRoles(run);
     return result;
 }
 

@@ -188,6 +188,7 @@ void TForm1::FormShow() {
         close();
         return;
     }
+    applyRights();
     Timer1->start();
     cxGrid2->setFocus();
 }

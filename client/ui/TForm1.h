@@ -131,6 +131,9 @@ public:
     QAction* N9 = nullptr;
     QAction* N11 = nullptr;
 
+    // Menu items and buttons follow the role of the person logged in (TForm1Rights.cpp).
+    void applyRights();
+
     // The status line at the foot of the window: what the last action did.
     void showStatus(const QString& text);
     QString statusText() const;
