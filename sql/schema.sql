@@ -416,3 +416,110 @@ CREATE OR REPLACE TRIGGER `audit_spisanie_update` AFTER UPDATE ON `spisanie` FOR
 CREATE OR REPLACE TRIGGER `audit_spisanie_delete` AFTER DELETE ON `spisanie` FOR EACH ROW IF @kavrin_audit_off IS NULL OR NOT EXISTS (SELECT 1 FROM audit_pause WHERE connection_id = CONNECTION_ID() AND account = USER()) THEN INSERT INTO audit (account, table_name, row_key, action, old_values, new_values) VALUES (USER(), 'spisanie', OLD.`id`, 'DELETE', CONCAT_WS('; ', CONCAT('id=', OLD.`id`), CONCAT('date=', OLD.`date`), CONCAT('time=', OLD.`time`)), NULL); END IF$$
 DELIMITER ;
 -- ---- Audit trail (end) ---------------------------------------------------------------------------------
+
+-- ---- Roles and grants (begin) ------------------------------------------------------------------------
+-- Each person logs in with an account of their own holding one role; the services have theirs. The grants name
+-- the tables one by one, so that no role but the superuser rewrites the audit trail. The client's schema upgrade
+-- makes the same on an older installation (it compares the version in the account procedure's comment).
+CREATE ROLE IF NOT EXISTS `kavrin_cashier`;
+CREATE ROLE IF NOT EXISTS `kavrin_operator`;
+CREATE ROLE IF NOT EXISTS `kavrin_admin`;
+CREATE ROLE IF NOT EXISTS `kavrin_charge`;
+CREATE ROLE IF NOT EXISTS `kavrin_ostrel`;
+GRANT `kavrin_cashier` TO `kavrin_operator`;
+GRANT `kavrin_operator` TO `kavrin_admin`;
+CREATE OR REPLACE SQL SECURITY DEFINER VIEW `kavrin`.`kavrin_accounts` AS SELECT g.User AS name, m.Role AS role, IF(JSON_VALUE(g.Priv, '$.account_locked') = 'true', 1, 0) AS locked FROM mysql.global_priv g JOIN mysql.roles_mapping m ON m.User = g.User AND m.Host = g.Host WHERE g.Host = '%' AND m.Role LIKE 'kavrin\\_%';
+DELIMITER $$
+CREATE OR REPLACE PROCEDURE `kavrin`.`kavrin_account_role`(IN account VARCHAR(80), IN new_role VARCHAR(64))
+  SQL SECURITY DEFINER COMMENT 'kavrin grants 0'
+BEGIN
+  DECLARE old_role VARCHAR(64);
+  IF new_role NOT IN ('kavrin_cashier', 'kavrin_operator', 'kavrin_admin', 'kavrin_charge', 'kavrin_ostrel') OR account NOT REGEXP '^[A-Za-z0-9_.-]{1,80}$' OR account = 'root' OR NOT EXISTS (SELECT 1 FROM mysql.global_priv WHERE User = account AND Host = '%') THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Ошибка! Нет такой учётной записи или роли.';
+  END IF;
+  REPEAT
+    SET old_role = (SELECT Role FROM mysql.roles_mapping WHERE User = account AND Host = '%' AND Role LIKE 'kavrin\\_%' LIMIT 1);
+    IF old_role IS NOT NULL THEN
+      SET @kavrin_account_sql = CONCAT('REVOKE ', old_role, ' FROM ', QUOTE(account), '@''%''');
+      PREPARE s FROM @kavrin_account_sql; EXECUTE s; DEALLOCATE PREPARE s;
+    END IF;
+  UNTIL old_role IS NULL END REPEAT;
+  SET @kavrin_account_sql = CONCAT('GRANT ', new_role, ' TO ', QUOTE(account), '@''%''');
+  PREPARE s FROM @kavrin_account_sql; EXECUTE s; DEALLOCATE PREPARE s;
+  SET @kavrin_account_sql = CONCAT('SET DEFAULT ROLE ', new_role, ' FOR ', QUOTE(account), '@''%''');
+  PREPARE s FROM @kavrin_account_sql; EXECUTE s; DEALLOCATE PREPARE s;
+  SET @kavrin_account_sql = NULL;
+END$$
+DELIMITER ;
+CREATE OR REPLACE FUNCTION `kavrin`.`kavrin_session_is_cashier`() RETURNS TINYINT SQL SECURITY DEFINER READS SQL DATA RETURN EXISTS (SELECT 1 FROM mysql.roles_mapping WHERE Host = '%' AND User = SUBSTRING_INDEX(USER(), '@', 1) AND Role = 'kavrin_cashier');
+DELIMITER $$
+CREATE OR REPLACE TRIGGER `kavrin`.`access_abons_debit` BEFORE UPDATE ON `kavrin`.`abons` FOR EACH ROW IF NEW.`money` < OLD.`money` AND kavrin_session_is_cashier() THEN SIGNAL SQLSTATE '42000' SET MESSAGE_TEXT = 'Ошибка! Вашей учётной записи не разрешено списывать деньги со счёта. Ничего не изменено; если это нужно вам по работе, обратитесь к администратору.'; END IF$$
+DELIMITER ;
+DELIMITER $$
+CREATE OR REPLACE TRIGGER `kavrin`.`access_prihod_rashod_debit` BEFORE INSERT ON `kavrin`.`prihod_rashod` FOR EACH ROW IF (NEW.`tip_operacii` <> 1 OR NEW.`summa` < 0) AND kavrin_session_is_cashier() THEN SIGNAL SQLSTATE '42000' SET MESSAGE_TEXT = 'Ошибка! Вашей учётной записи не разрешено списывать деньги со счёта. Ничего не изменено; если это нужно вам по работе, обратитесь к администратору.'; END IF$$
+DELIMITER ;
+GRANT SELECT ON `kavrin`.`abons` TO `kavrin_cashier`;
+GRANT SELECT ON `kavrin`.`abons_deleted` TO `kavrin_cashier`;
+GRANT SELECT ON `kavrin`.`street` TO `kavrin_cashier`;
+GRANT SELECT ON `kavrin`.`kanals` TO `kavrin_cashier`;
+GRANT SELECT ON `kavrin`.`pakets` TO `kavrin_cashier`;
+GRANT SELECT ON `kavrin`.`svobodnie_mesta` TO `kavrin_cashier`;
+GRANT SELECT ON `kavrin`.`zadaniya` TO `kavrin_cashier`;
+GRANT SELECT ON `kavrin`.`prihod_rashod` TO `kavrin_cashier`;
+GRANT SELECT ON `kavrin`.`tip_operaciy_money` TO `kavrin_cashier`;
+GRANT SELECT ON `kavrin`.`tmp_ot4et` TO `kavrin_cashier`;
+GRANT SELECT ON `kavrin`.`spisanie` TO `kavrin_cashier`;
+GRANT SELECT ON `kavrin`.`config` TO `kavrin_cashier`;
+GRANT SELECT, INSERT ON `kavrin`.`prihod_rashod` TO `kavrin_cashier`;
+GRANT UPDATE (`money`, `lock`) ON `kavrin`.`abons` TO `kavrin_cashier`;
+GRANT INSERT ON `kavrin`.`zadaniya` TO `kavrin_cashier`;
+GRANT UPDATE ON `kavrin`.`svobodnie_mesta` TO `kavrin_cashier`;
+GRANT CREATE TEMPORARY TABLES ON kavrin.* TO `kavrin_cashier`;
+GRANT SELECT ON `kavrin`.`abons` TO `kavrin_charge`;
+GRANT SELECT ON `kavrin`.`abons_deleted` TO `kavrin_charge`;
+GRANT SELECT ON `kavrin`.`street` TO `kavrin_charge`;
+GRANT SELECT ON `kavrin`.`kanals` TO `kavrin_charge`;
+GRANT SELECT ON `kavrin`.`pakets` TO `kavrin_charge`;
+GRANT SELECT ON `kavrin`.`svobodnie_mesta` TO `kavrin_charge`;
+GRANT SELECT ON `kavrin`.`zadaniya` TO `kavrin_charge`;
+GRANT SELECT ON `kavrin`.`prihod_rashod` TO `kavrin_charge`;
+GRANT SELECT ON `kavrin`.`tip_operaciy_money` TO `kavrin_charge`;
+GRANT SELECT ON `kavrin`.`tmp_ot4et` TO `kavrin_charge`;
+GRANT SELECT ON `kavrin`.`spisanie` TO `kavrin_charge`;
+GRANT SELECT ON `kavrin`.`config` TO `kavrin_charge`;
+GRANT SELECT, INSERT ON `kavrin`.`prihod_rashod` TO `kavrin_charge`;
+GRANT UPDATE (`money`, `lock`) ON `kavrin`.`abons` TO `kavrin_charge`;
+GRANT INSERT ON `kavrin`.`zadaniya` TO `kavrin_charge`;
+GRANT UPDATE ON `kavrin`.`svobodnie_mesta` TO `kavrin_charge`;
+GRANT CREATE TEMPORARY TABLES ON kavrin.* TO `kavrin_charge`;
+GRANT INSERT, DELETE ON `kavrin`.`tip_operaciy_money` TO `kavrin_cashier`;
+GRANT INSERT, UPDATE, DELETE ON `kavrin`.`abons` TO `kavrin_operator`;
+GRANT INSERT, UPDATE, DELETE ON `kavrin`.`street` TO `kavrin_operator`;
+GRANT INSERT, UPDATE ON `kavrin`.`svobodnie_mesta` TO `kavrin_operator`;
+GRANT INSERT ON `kavrin`.`abons_deleted` TO `kavrin_operator`;
+GRANT INSERT, UPDATE, DELETE ON `kavrin`.`pakets` TO `kavrin_admin`;
+GRANT INSERT, UPDATE, DELETE ON `kavrin`.`kanals` TO `kavrin_admin`;
+GRANT INSERT, UPDATE, DELETE ON `kavrin`.`config` TO `kavrin_admin`;
+GRANT INSERT, UPDATE, DELETE ON `kavrin`.`spisanie` TO `kavrin_admin`;
+GRANT INSERT, UPDATE, DELETE ON `kavrin`.`prihod_rashod` TO `kavrin_admin`;
+GRANT INSERT, UPDATE, DELETE ON `kavrin`.`tmp_ot4et` TO `kavrin_admin`;
+GRANT INSERT, UPDATE, DELETE ON `kavrin`.`abons_deleted` TO `kavrin_admin`;
+GRANT INSERT, UPDATE, DELETE ON `kavrin`.`tip_operaciy_money` TO `kavrin_admin`;
+GRANT INSERT, UPDATE, DELETE ON `kavrin`.`svobodnie_mesta` TO `kavrin_admin`;
+GRANT INSERT, UPDATE, DELETE ON `kavrin`.`zadaniya` TO `kavrin_admin`;
+GRANT DROP ON `kavrin`.`tmp_ot4et` TO `kavrin_admin`;
+GRANT SELECT, INSERT ON `kavrin`.`audit` TO `kavrin_admin`;
+GRANT SELECT, INSERT, DELETE ON `kavrin`.`audit_pause` TO `kavrin_admin`;
+GRANT SELECT ON `kavrin`.`kavrin_accounts` TO `kavrin_admin`;
+GRANT EXECUTE ON PROCEDURE `kavrin`.`kavrin_account_role` TO `kavrin_admin`;
+GRANT LOCK TABLES, SHOW VIEW ON kavrin.* TO `kavrin_admin`;
+GRANT CREATE USER ON *.* TO `kavrin_admin`;
+GRANT INSERT, DELETE, DROP ON `kavrin`.`tmp_ot4et` TO `kavrin_charge`;
+GRANT INSERT ON `kavrin`.`spisanie` TO `kavrin_charge`;
+GRANT SELECT, INSERT ON `kavrin`.`audit` TO `kavrin_charge`;
+GRANT SELECT, INSERT, DELETE ON `kavrin`.`audit_pause` TO `kavrin_charge`;
+GRANT LOCK TABLES, SHOW VIEW ON kavrin.* TO `kavrin_charge`;
+GRANT SELECT, DELETE ON `kavrin`.`zadaniya` TO `kavrin_ostrel`;
+GRANT SELECT, INSERT, UPDATE, DELETE, CREATE ON `kavrin`.`ostrel_state` TO `kavrin_ostrel`;
+ALTER PROCEDURE `kavrin`.`kavrin_account_role` COMMENT 'kavrin grants 1';
+-- ---- Roles and grants (end) --------------------------------------------------------------------------

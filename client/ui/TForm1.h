@@ -128,6 +128,7 @@ public:
     QAction* MySQL1 = nullptr;
     QAction* N12 = nullptr;
     QAction* AuditJournal1 = nullptr;  // the journal of changes (audit trail)
+    QAction* Users1 = nullptr;         // the people's accounts (administrators)
     QAction* N9 = nullptr;
     QAction* N11 = nullptr;
 
@@ -182,6 +183,7 @@ public slots:
     void MySQL1Click();
     void N12Click();
     void AuditJournal1Click();
+    void Users1Click();
     void N9Click();
     void N11Click();
 
