@@ -428,26 +428,48 @@ CREATE ROLE IF NOT EXISTS `kavrin_charge`;
 CREATE ROLE IF NOT EXISTS `kavrin_ostrel`;
 GRANT `kavrin_cashier` TO `kavrin_operator`;
 GRANT `kavrin_operator` TO `kavrin_admin`;
-CREATE OR REPLACE SQL SECURITY DEFINER VIEW `kavrin`.`kavrin_accounts` AS SELECT g.User AS name, m.Role AS role, IF(JSON_VALUE(g.Priv, '$.account_locked') = 'true', 1, 0) AS locked FROM mysql.global_priv g JOIN mysql.roles_mapping m ON m.User = g.User AND m.Host = g.Host WHERE g.Host = '%' AND m.Role LIKE 'kavrin\\_%';
+CREATE OR REPLACE SQL SECURITY DEFINER VIEW `kavrin`.`kavrin_accounts` AS SELECT g.User AS name, m.Role AS role, IF(IFNULL(JSON_VALUE(g.Priv, '$.account_locked'), '0') IN ('1', 'true'), 1, 0) AS locked FROM mysql.global_priv g JOIN mysql.roles_mapping m ON m.User = g.User AND m.Host = g.Host WHERE g.Host = '%' AND m.Role LIKE 'kavrin\\_%';
 DELIMITER $$
-CREATE OR REPLACE PROCEDURE `kavrin`.`kavrin_account_role`(IN account VARCHAR(80), IN new_role VARCHAR(64))
+CREATE OR REPLACE PROCEDURE `kavrin`.`kavrin_account`(IN action VARCHAR(16), IN account VARCHAR(80), IN new_role VARCHAR(64), IN pw_hash VARCHAR(64))
   SQL SECURITY DEFINER COMMENT 'kavrin grants 0'
 BEGIN
   DECLARE old_role VARCHAR(64);
-  IF new_role NOT IN ('kavrin_cashier', 'kavrin_operator', 'kavrin_admin', 'kavrin_charge', 'kavrin_ostrel') OR account NOT REGEXP '^[A-Za-z0-9_.-]{1,80}$' OR account = 'root' OR NOT EXISTS (SELECT 1 FROM mysql.global_priv WHERE User = account AND Host = '%') THEN
-    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Ошибка! Нет такой учётной записи или роли.';
+  DECLARE target VARCHAR(200) DEFAULT CONCAT(QUOTE(account), '@''%''');
+  DECLARE is_person BOOLEAN DEFAULT EXISTS (SELECT 1 FROM mysql.roles_mapping WHERE User = account AND Host = '%' AND Role IN ('kavrin_cashier', 'kavrin_operator', 'kavrin_admin', 'kavrin_charge', 'kavrin_ostrel'));
+  IF account IS NULL OR account NOT REGEXP '^[A-Za-z0-9_.-]{1,80}$' OR account = 'root' OR (action IN ('add', 'role') AND (new_role IS NULL OR new_role NOT IN ('kavrin_cashier', 'kavrin_operator', 'kavrin_admin', 'kavrin_charge', 'kavrin_ostrel'))) OR (action IN ('add', 'password') AND (pw_hash IS NULL OR pw_hash NOT REGEXP '^[*][0-9A-F]{40}$')) OR action IS NULL OR action NOT IN ('add', 'role', 'password', 'lock', 'unlock') THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Ошибка! Неверное имя пользователя, роль или пароль.';
   END IF;
-  REPEAT
-    SET old_role = (SELECT Role FROM mysql.roles_mapping WHERE User = account AND Host = '%' AND Role LIKE 'kavrin\\_%' LIMIT 1);
-    IF old_role IS NOT NULL THEN
-      SET @kavrin_account_sql = CONCAT('REVOKE ', old_role, ' FROM ', QUOTE(account), '@''%''');
-      PREPARE s FROM @kavrin_account_sql; EXECUTE s; DEALLOCATE PREPARE s;
-    END IF;
-  UNTIL old_role IS NULL END REPEAT;
-  SET @kavrin_account_sql = CONCAT('GRANT ', new_role, ' TO ', QUOTE(account), '@''%''');
+  IF action = 'add' AND EXISTS (SELECT 1 FROM mysql.global_priv WHERE User = account AND Host = '%') THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Ошибка! Такой пользователь уже есть.';
+  END IF;
+  IF action <> 'add' AND NOT is_person THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Ошибка! Такого пользователя нет.';
+  END IF;
+  IF action = 'add' THEN
+    SET @kavrin_account_sql = CONCAT('CREATE USER ', target, ' IDENTIFIED BY PASSWORD ', QUOTE(pw_hash));
+  ELSEIF action = 'password' THEN
+    SET @kavrin_account_sql = CONCAT('ALTER USER ', target, ' IDENTIFIED BY PASSWORD ', QUOTE(pw_hash));
+  ELSEIF action = 'lock' THEN
+    SET @kavrin_account_sql = CONCAT('ALTER USER ', target, ' ACCOUNT LOCK');
+  ELSEIF action = 'unlock' THEN
+    SET @kavrin_account_sql = CONCAT('ALTER USER ', target, ' ACCOUNT UNLOCK');
+  ELSE
+    SET @kavrin_account_sql = 'DO 0';
+  END IF;
   PREPARE s FROM @kavrin_account_sql; EXECUTE s; DEALLOCATE PREPARE s;
-  SET @kavrin_account_sql = CONCAT('SET DEFAULT ROLE ', new_role, ' FOR ', QUOTE(account), '@''%''');
-  PREPARE s FROM @kavrin_account_sql; EXECUTE s; DEALLOCATE PREPARE s;
+  IF action IN ('add', 'role') THEN
+    REPEAT
+      SET old_role = (SELECT Role FROM mysql.roles_mapping WHERE User = account AND Host = '%' AND Role IN ('kavrin_cashier', 'kavrin_operator', 'kavrin_admin', 'kavrin_charge', 'kavrin_ostrel') LIMIT 1);
+      IF old_role IS NOT NULL THEN
+        SET @kavrin_account_sql = CONCAT('REVOKE ', old_role, ' FROM ', target);
+        PREPARE s FROM @kavrin_account_sql; EXECUTE s; DEALLOCATE PREPARE s;
+      END IF;
+    UNTIL old_role IS NULL END REPEAT;
+    SET @kavrin_account_sql = CONCAT('GRANT ', new_role, ' TO ', target);
+    PREPARE s FROM @kavrin_account_sql; EXECUTE s; DEALLOCATE PREPARE s;
+    SET @kavrin_account_sql = CONCAT('SET DEFAULT ROLE ', new_role, ' FOR ', target);
+    PREPARE s FROM @kavrin_account_sql; EXECUTE s; DEALLOCATE PREPARE s;
+  END IF;
   SET @kavrin_account_sql = NULL;
 END$$
 DELIMITER ;
@@ -511,9 +533,8 @@ GRANT DROP ON `kavrin`.`tmp_ot4et` TO `kavrin_admin`;
 GRANT SELECT, INSERT ON `kavrin`.`audit` TO `kavrin_admin`;
 GRANT SELECT, INSERT, DELETE ON `kavrin`.`audit_pause` TO `kavrin_admin`;
 GRANT SELECT ON `kavrin`.`kavrin_accounts` TO `kavrin_admin`;
-GRANT EXECUTE ON PROCEDURE `kavrin`.`kavrin_account_role` TO `kavrin_admin`;
+GRANT EXECUTE ON PROCEDURE `kavrin`.`kavrin_account` TO `kavrin_admin`;
 GRANT LOCK TABLES, SHOW VIEW ON kavrin.* TO `kavrin_admin`;
-GRANT CREATE USER ON *.* TO `kavrin_admin`;
 GRANT INSERT, DELETE, DROP ON `kavrin`.`tmp_ot4et` TO `kavrin_charge`;
 GRANT INSERT ON `kavrin`.`spisanie` TO `kavrin_charge`;
 GRANT SELECT, INSERT ON `kavrin`.`audit` TO `kavrin_charge`;
@@ -521,5 +542,5 @@ GRANT SELECT, INSERT, DELETE ON `kavrin`.`audit_pause` TO `kavrin_charge`;
 GRANT LOCK TABLES, SHOW VIEW ON kavrin.* TO `kavrin_charge`;
 GRANT SELECT, DELETE ON `kavrin`.`zadaniya` TO `kavrin_ostrel`;
 GRANT SELECT, INSERT, UPDATE, DELETE, CREATE ON `kavrin`.`ostrel_state` TO `kavrin_ostrel`;
-ALTER PROCEDURE `kavrin`.`kavrin_account_role` COMMENT 'kavrin grants 1';
+ALTER PROCEDURE `kavrin`.`kavrin_account` COMMENT 'kavrin grants 1';
 -- ---- Roles and grants (end) --------------------------------------------------------------------------

@@ -67,9 +67,8 @@ std::vector<Grant> grants() {
     g.push_back({kAdmin, QStringLiteral("SELECT, INSERT"), QStringLiteral("audit")});
     g.push_back({kAdmin, QStringLiteral("SELECT, INSERT, DELETE"), QStringLiteral("audit_pause")});
     g.push_back({kAdmin, QStringLiteral("SELECT"), QStringLiteral("kavrin_accounts")});
-    g.push_back({kAdmin, QStringLiteral("EXECUTE"), QStringLiteral("PROCEDURE `kavrin`.`kavrin_account_role`")});
+    g.push_back({kAdmin, QStringLiteral("EXECUTE"), QStringLiteral("PROCEDURE `kavrin`.`kavrin_account`")});
     g.push_back({kAdmin, QStringLiteral("LOCK TABLES, SHOW VIEW"), QStringLiteral("kavrin.*")});  // the backup's dump
-    g.push_back({kAdmin, QStringLiteral("CREATE USER"), QStringLiteral("*.*")});
 
     // The daily charge: the report, the charging mark, its summary row in the trail, the pause of the triggers.
     g.push_back({kCharge, QStringLiteral("INSERT, DELETE, DROP"), QStringLiteral("tmp_ot4et")});
@@ -118,12 +117,12 @@ QStringList roleSetupStatements() {
     s << QStringLiteral("GRANT `%1` TO `%2`").arg(kOperator, kAdmin);
     // The view and the procedure before the grants that name them.
     s << access_sql::createAccountsView;
-    s << access_sql::createAccountRoleProcedure.arg(QStringLiteral("kavrin grants 0"), quotedRoles.join(QStringLiteral(", ")));
+    s << access_sql::createAccountProcedure.arg(QStringLiteral("kavrin grants 0"), quotedRoles.join(QStringLiteral(", ")));
     s << access_sql::createCashierCheck << access_sql::createBalanceGuard << access_sql::createJournalGuard;
     for (const Grant& g : grants())
         s << QStringLiteral("GRANT %1 ON %2 TO `%3`").arg(g.privileges, onClause(g.object), g.role);
     // Last, so that a set-up cut short is made again by the next superuser session.
-    s << QStringLiteral("ALTER PROCEDURE `kavrin`.`kavrin_account_role` COMMENT '%1'").arg(access_sql::grantsVersion);
+    s << QStringLiteral("ALTER PROCEDURE `kavrin`.`kavrin_account` COMMENT '%1'").arg(access_sql::grantsVersion);
     return s;
 }
 

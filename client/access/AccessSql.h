@@ -1,6 +1,6 @@
 #pragma once
-// Every statement about roles and accounts. Account names and role names cannot be bound as parameters in
-// account statements: the code checks them against accountNamePattern and the role list before splicing them.
+// Every statement about roles and accounts. Account statements cannot take bound names, so the account
+// procedure checks the names and builds those statements itself.
 #include <QString>
 
 namespace kavrin::access_sql {
@@ -10,41 +10,69 @@ namespace kavrin::access_sql {
 inline const QString grantsVersion = QStringLiteral("kavrin grants 1");
 inline const QString selectGrantsVersion = QStringLiteral(
     "select ROUTINE_COMMENT from information_schema.ROUTINES where ROUTINE_SCHEMA='kavrin' and "
-    "ROUTINE_NAME='kavrin_account_role'");
+    "ROUTINE_NAME='kavrin_account'");
 inline const QString selectSuperuser = QStringLiteral(
     "select count(*) from information_schema.USER_PRIVILEGES where PRIVILEGE_TYPE='SUPER'");
 
 // The people's accounts with their role, for the administrators (who may not read the server's account tables).
 inline const QString createAccountsView = QStringLiteral(
     "CREATE OR REPLACE SQL SECURITY DEFINER VIEW `kavrin`.`kavrin_accounts` AS "
-    "SELECT g.User AS name, m.Role AS role, IF(JSON_VALUE(g.Priv, '$.account_locked') = 'true', 1, 0) AS locked "
+    "SELECT g.User AS name, m.Role AS role, IF(IFNULL(JSON_VALUE(g.Priv, '$.account_locked'), '0') IN ('1', 'true'), 1, 0) AS locked "
     "FROM mysql.global_priv g JOIN mysql.roles_mapping m ON m.User = g.User AND m.Host = g.Host "
     "WHERE g.Host = '%' AND m.Role LIKE 'kavrin\\\\_%'");
 
-// Gives an account its one role and makes it the role of its every session (a console's too). Setting another
-// account's default role needs write access to the server's own tables, so the procedure runs as its definer;
-// it takes only the known roles and plain account names.
-inline const QString createAccountRoleProcedure = QStringLiteral(
-    "CREATE OR REPLACE PROCEDURE `kavrin`.`kavrin_account_role`(IN account VARCHAR(80), IN new_role VARCHAR(64))\n"
+// Every change to a person's account, run as the procedure's definer: administrators hold no server-wide
+// account rights (with those they could take over the superuser's account), only the right to call this. It
+// touches only accounts that hold one of the roles below (or makes a new one with its role), takes only plain
+// names and the server's password hashes, and makes the role the default of the account's every session (a
+// console's too).
+// action: 'add' (new_role, pw_hash), 'role' (new_role), 'password' (pw_hash), 'lock', 'unlock'.
+inline const QString createAccountProcedure = QStringLiteral(
+    "CREATE OR REPLACE PROCEDURE `kavrin`.`kavrin_account`(IN action VARCHAR(16), IN account VARCHAR(80), "
+    "IN new_role VARCHAR(64), IN pw_hash VARCHAR(64))\n"
     "  SQL SECURITY DEFINER COMMENT '%1'\n"
     "BEGIN\n"
     "  DECLARE old_role VARCHAR(64);\n"
-    "  IF new_role NOT IN (%2) OR account NOT REGEXP '^[A-Za-z0-9_.-]{1,80}$' OR account = 'root' OR NOT EXISTS "
-    "(SELECT 1 FROM mysql.global_priv WHERE User = account AND Host = '%') THEN\n"
-    "    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Ошибка! Нет такой учётной записи или роли.';\n"
+    "  DECLARE target VARCHAR(200) DEFAULT CONCAT(QUOTE(account), '@''%''');\n"
+    "  DECLARE is_person BOOLEAN DEFAULT EXISTS (SELECT 1 FROM mysql.roles_mapping WHERE User = account AND Host = '%' "
+    "AND Role IN (%2));\n"
+    "  IF account IS NULL OR account NOT REGEXP '^[A-Za-z0-9_.-]{1,80}$' OR account = 'root' "
+    "OR (action IN ('add', 'role') AND (new_role IS NULL OR new_role NOT IN (%2))) "
+    "OR (action IN ('add', 'password') AND (pw_hash IS NULL OR pw_hash NOT REGEXP '^[*][0-9A-F]{40}$')) "
+    "OR action IS NULL OR action NOT IN ('add', 'role', 'password', 'lock', 'unlock') THEN\n"
+    "    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Ошибка! Неверное имя пользователя, роль или пароль.';\n"
     "  END IF;\n"
-    "  REPEAT\n"
-    "    SET old_role = (SELECT Role FROM mysql.roles_mapping WHERE User = account AND Host = '%' AND Role LIKE "
-    "'kavrin\\\\_%' LIMIT 1);\n"
-    "    IF old_role IS NOT NULL THEN\n"
-    "      SET @kavrin_account_sql = CONCAT('REVOKE ', old_role, ' FROM ', QUOTE(account), '@''%''');\n"
-    "      PREPARE s FROM @kavrin_account_sql; EXECUTE s; DEALLOCATE PREPARE s;\n"
-    "    END IF;\n"
-    "  UNTIL old_role IS NULL END REPEAT;\n"
-    "  SET @kavrin_account_sql = CONCAT('GRANT ', new_role, ' TO ', QUOTE(account), '@''%''');\n"
+    "  IF action = 'add' AND EXISTS (SELECT 1 FROM mysql.global_priv WHERE User = account AND Host = '%') THEN\n"
+    "    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Ошибка! Такой пользователь уже есть.';\n"
+    "  END IF;\n"
+    "  IF action <> 'add' AND NOT is_person THEN\n"
+    "    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Ошибка! Такого пользователя нет.';\n"
+    "  END IF;\n"
+    "  IF action = 'add' THEN\n"
+    "    SET @kavrin_account_sql = CONCAT('CREATE USER ', target, ' IDENTIFIED BY PASSWORD ', QUOTE(pw_hash));\n"
+    "  ELSEIF action = 'password' THEN\n"
+    "    SET @kavrin_account_sql = CONCAT('ALTER USER ', target, ' IDENTIFIED BY PASSWORD ', QUOTE(pw_hash));\n"
+    "  ELSEIF action = 'lock' THEN\n"
+    "    SET @kavrin_account_sql = CONCAT('ALTER USER ', target, ' ACCOUNT LOCK');\n"
+    "  ELSEIF action = 'unlock' THEN\n"
+    "    SET @kavrin_account_sql = CONCAT('ALTER USER ', target, ' ACCOUNT UNLOCK');\n"
+    "  ELSE\n"
+    "    SET @kavrin_account_sql = 'DO 0';\n"
+    "  END IF;\n"
     "  PREPARE s FROM @kavrin_account_sql; EXECUTE s; DEALLOCATE PREPARE s;\n"
-    "  SET @kavrin_account_sql = CONCAT('SET DEFAULT ROLE ', new_role, ' FOR ', QUOTE(account), '@''%''');\n"
-    "  PREPARE s FROM @kavrin_account_sql; EXECUTE s; DEALLOCATE PREPARE s;\n"
+    "  IF action IN ('add', 'role') THEN\n"
+    "    REPEAT\n"
+    "      SET old_role = (SELECT Role FROM mysql.roles_mapping WHERE User = account AND Host = '%' AND Role IN (%2) LIMIT 1);\n"
+    "      IF old_role IS NOT NULL THEN\n"
+    "        SET @kavrin_account_sql = CONCAT('REVOKE ', old_role, ' FROM ', target);\n"
+    "        PREPARE s FROM @kavrin_account_sql; EXECUTE s; DEALLOCATE PREPARE s;\n"
+    "      END IF;\n"
+    "    UNTIL old_role IS NULL END REPEAT;\n"
+    "    SET @kavrin_account_sql = CONCAT('GRANT ', new_role, ' TO ', target);\n"
+    "    PREPARE s FROM @kavrin_account_sql; EXECUTE s; DEALLOCATE PREPARE s;\n"
+    "    SET @kavrin_account_sql = CONCAT('SET DEFAULT ROLE ', new_role, ' FOR ', target);\n"
+    "    PREPARE s FROM @kavrin_account_sql; EXECUTE s; DEALLOCATE PREPARE s;\n"
+    "  END IF;\n"
     "  SET @kavrin_account_sql = NULL;\n"
     "END");
 
@@ -67,16 +95,10 @@ inline const QString createJournalGuard = QStringLiteral(
     "IF (NEW.`tip_operacii` <> 1 OR NEW.`summa` < 0) AND kavrin_session_is_cashier() THEN SIGNAL SQLSTATE '42000' "
     "SET MESSAGE_TEXT = '%1'; END IF").arg(debitRefused);
 
-// Accounts (host '%': a person logs in from any desk).
-inline const QString accountNamePattern = QStringLiteral("^[A-Za-z0-9_.-]{1,80}$");
+// Accounts (host '%': a person logs in from any desk). The password is bound and hashed by the server.
 inline const QString passwordHash = QStringLiteral("select PASSWORD(?)");
-inline const QString createAccount = QStringLiteral("CREATE USER '%1'@'%' IDENTIFIED BY PASSWORD '%2'");
-inline const QString setPassword = QStringLiteral("ALTER USER '%1'@'%' IDENTIFIED BY PASSWORD '%2'");
-inline const QString lockAccount = QStringLiteral("ALTER USER '%1'@'%' ACCOUNT LOCK");
-inline const QString unlockAccount = QStringLiteral("ALTER USER '%1'@'%' ACCOUNT UNLOCK");
-inline const QString giveRole = QStringLiteral("CALL kavrin_account_role(?, ?)");
+inline const QString changeAccount = QStringLiteral("CALL kavrin_account(?, ?, ?, ?)");
 inline const QString selectAccounts = QStringLiteral("select name, role, locked from kavrin_accounts order by name");
-inline const QString selectAccount = QStringLiteral("select role, locked from kavrin_accounts where name=?");
 
 // The roles active in this session (its default role and the roles that one holds).
 inline const QString selectEnabledRoles = QStringLiteral("select ROLE_NAME from information_schema.ENABLED_ROLES");

@@ -12,8 +12,8 @@ struct Account {
     bool locked = false;
 };
 
-// Each throws DatabaseError: a refused statement (the caller's role) or an "Ошибка! ..." sentence of its own
-// for a bad name, an unknown role or an account that does not exist.
+// Each throws DatabaseError: a refused statement (the caller's role) or an "Ошибка! ..." sentence for a bad
+// name, an unknown role, an account that exists already or is not one of the people's.
 void addAccount(const QString& name, const QString& role, const QString& password);
 void setAccountRole(const QString& name, const QString& role);
 void setAccountPassword(const QString& name, const QString& password);

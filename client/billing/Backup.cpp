@@ -37,7 +37,10 @@ bool endsComplete(const QString& path) {
 
 DumpLogin DumpLogin::fromConnection() {
     QSqlDatabase db = connection();
-    return DumpLogin{db.userName(), db.hostName(), db.password(), db.port() > 0 ? db.port() : 3306};
+    const bool triggers = scalarSql(QStringLiteral("select count(*) from information_schema.USER_PRIVILEGES where "
+                                                   "PRIVILEGE_TYPE='TRIGGER'"))
+                              .toInt() > 0;
+    return DumpLogin{db.userName(), db.hostName(), db.password(), db.port() > 0 ? db.port() : 3306, triggers};
 }
 
 Backup::Backup(DumpLogin login, QDir workDir) : login_(std::move(login)), workDir_(std::move(workDir)) {}
@@ -159,9 +162,10 @@ bool Backup::dump(const QString& program, const QString& dumpPath) {
     process.setStandardOutputFile(dumpPath, QIODevice::Truncate);
     // The dump locks the tables it reads: only the roles that may back up (administrator, daily charge) hold
     // that right, so a desk without it gets the refusal instead of a dump of what it happens to see.
-    process.start(program, {QStringLiteral("--defaults-extra-file=") + options.fileName(),
-                            QStringLiteral("-u") + login_.user, QStringLiteral("-P%1").arg(login_.port),
-                            QStringLiteral("-h") + login_.host, QStringLiteral("kavrin")});
+    QStringList args{QStringLiteral("--defaults-extra-file=") + options.fileName(), QStringLiteral("-u") + login_.user,
+                     QStringLiteral("-P%1").arg(login_.port), QStringLiteral("-h") + login_.host};
+    if (!login_.triggers) args << QStringLiteral("--skip-triggers");
+    process.start(program, args << QStringLiteral("kavrin"));
     if (!process.waitForStarted(-1)) {
         showMessage(systemErrorText(QStringLiteral("Резервная копия базы не создана: не удалось запустить ") + program,
                                     process.errorString()));

@@ -18,6 +18,9 @@ struct DumpLogin {
     QString host;
     QString password;
     int port = 3306;
+    // Only an account that may see the triggers dumps them (the roles may not, so that none can change them);
+    // the schema upgrade of the superuser's next session remakes them after a restore.
+    bool triggers = true;
     static DumpLogin fromConnection();  // the client's open connection (3306 when it names no port)
 };
 

@@ -76,6 +76,8 @@ SchemaUpgradeResult upgradeSchema() {
     }
     if (!run(kChangeMarkerProbe).next())
         for (const QString& statement : kChangeMarkerAdditions) run(statement);
+    else
+        run(kChangeMarkerAdditions[2]);  // a dump made without triggers (an administrator's backup) restored
     audit::upgrade(run);
     upgradeRoles(run);
     return result;

@@ -94,12 +94,12 @@ TEST_F(RoleClientPathsTest, SettingsAreTheAdministratorsAlone) {
 }
 
 TEST_F(RoleClientPathsTest, OnlyTheAdministratorsBackupDumpsTheDatabase) {
-    const DbParams p = testDbParams();
     for (const char* role : {"cashier", "admin"}) {
         SCOPED_TRACE(role);
         dialogs_.clear();
         QTemporaryDir work;
-        Backup b(DumpLogin{testAccount(QLatin1String(role)), p.host, kTestAccountPassword, p.port}, QDir(work.path()));
+        loginAs(QLatin1String(role));
+        Backup b(DumpLogin::fromConnection(), QDir(work.path()));
         const Backup::Outcome outcome = b.Button10Click();
         if (role == QLatin1String("admin")) {
             EXPECT_NE(outcome, Backup::Failed) << dialogs_.messages().join('\n').toStdString();
@@ -127,9 +127,17 @@ TEST_F(RoleClientPathsTest, AccountsAreKeptByTheAdministratorThroughKavrinAdmin)
     EXPECT_EQ(it->role, QStringLiteral("operator"));
     EXPECT_TRUE(it->locked);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from mysql.roles_mapping where User='%1'").arg(name), root_).toInt(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("select JSON_VALUE(Priv, '$.default_role') from mysql.global_priv where User='%1'").arg(name), root_)
+                  .toString(),
+              QStringLiteral("kavrin_operator"));
     // A name that could carry SQL never reaches the server.
     EXPECT_TRUE(refusal([] { access::addAccount(QStringLiteral("x'@'%' IDENTIFIED BY 'y"), QStringLiteral("admin"), QStringLiteral("p")); })
-                    .startsWith(QStringLiteral("Ошибка! Имя пользователя")));
+                    .startsWith(QStringLiteral("Ошибка! Неверное имя пользователя, роль или пароль.")));
+    // Nor may the administrator touch an account that is not one of the people's: the superuser's least of all.
+    const DbParams p = testDbParams();
+    EXPECT_TRUE(refusal([&] { access::setAccountPassword(p.user, QStringLiteral("mine now")); }).startsWith(QStringLiteral("Ошибка!")));
+    EXPECT_TRUE(refusal([&] { execSql(QStringLiteral("ALTER USER '%1'@'127.0.0.1' IDENTIFIED BY 'x'").arg(p.user)); })
+                    .startsWith(QStringLiteral("Ошибка! Вашей учётной записи не разрешено")));
     // The trail stays closed to rewriting even for the administrator.
     EXPECT_TRUE(refusal([] { execSql(QStringLiteral("DELETE FROM audit")); })
                     .startsWith(QStringLiteral("Ошибка! Вашей учётной записи не разрешено удалять записи из раздела «Журнал изменений»")));

@@ -76,12 +76,12 @@ TEST_F(SchemaUpgradeTest, LegacyDatabaseGainsTheColumnsInPlaceAndKeepsItsRows) {
     EXPECT_EQ(scalar("select group_concat(Id order by Id) from abons_deleted").toString(), "7");
 }
 
-TEST_F(SchemaUpgradeTest, UpToDateDatabaseGetsOnlyTheWideningsTheProbesAndTheAuditTableCheck) {
+TEST_F(SchemaUpgradeTest, UpToDateDatabaseGetsOnlyTheWideningsTheProbesAndTheChecksOfTriggersTablesAndRoles) {
     const QString before = scalar("select group_concat(COLUMN_NAME order by TABLE_NAME, ORDINAL_POSITION) "
                                   "from information_schema.COLUMNS where TABLE_SCHEMA='kavrin'").toString();
     const SchemaUpgradeResult result = upgradeSchema();
 
-    ASSERT_EQ(result.executed.size(), 25);
+    ASSERT_EQ(result.executed.size(), 26);
     for (int i = 0; i < 16; ++i) {
         EXPECT_EQ(result.executed[i],
                   QStringLiteral("ALTER TABLE `kavrin`.`kanals` MODIFY COLUMN `kan_%1` CHAR(40) NOT NULL DEFAULT \"-\";")
@@ -90,9 +90,10 @@ TEST_F(SchemaUpgradeTest, UpToDateDatabaseGetsOnlyTheWideningsTheProbesAndTheAud
     EXPECT_EQ(result.executed[16], "ALTER TABLE `kavrin`.`pakets` MODIFY COLUMN `Name_Paket` CHAR(40) NOT NULL;");
     EXPECT_EQ(result.executed.mid(17, 4), probes());
     EXPECT_EQ(result.executed[21], "describe abons changed_at");
-    EXPECT_TRUE(result.executed[22].startsWith(QStringLiteral("CREATE TABLE IF NOT EXISTS `audit`")));
-    EXPECT_TRUE(result.executed[23].startsWith(QStringLiteral("CREATE TABLE IF NOT EXISTS `audit_pause`")));
-    EXPECT_TRUE(result.executed[24].contains(QStringLiteral("ROUTINE_COMMENT")));
+    EXPECT_TRUE(result.executed[22].startsWith(QStringLiteral("CREATE TRIGGER IF NOT EXISTS `kavrin`.`abons_changes_delete`")));
+    EXPECT_TRUE(result.executed[23].startsWith(QStringLiteral("CREATE TABLE IF NOT EXISTS `audit`")));
+    EXPECT_TRUE(result.executed[24].startsWith(QStringLiteral("CREATE TABLE IF NOT EXISTS `audit_pause`")));
+    EXPECT_TRUE(result.executed[25].contains(QStringLiteral("ROUTINE_COMMENT")));
     EXPECT_EQ(result.scratchText, "describe config billing_interval");
     EXPECT_EQ(scalar("select group_concat(COLUMN_NAME order by TABLE_NAME, ORDINAL_POSITION) "
                      "from information_schema.COLUMNS where TABLE_SCHEMA='kavrin'").toString(),
