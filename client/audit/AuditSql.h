@@ -51,9 +51,15 @@ inline const QString resume = QStringLiteral("SET @kavrin_audit_off = NULL");
 inline const QString insertSummary = QStringLiteral(
     "INSERT INTO audit (account, table_name, row_key, action, new_values) VALUES (USER(), 'spisanie', ?, 'CHARGE', ?)");
 
-// The journal screen: the rows of a period, newest first. Both ends are bound.
+// The journal screen: the rows of a period, newest first, with the subscriber a row concerns (a subscriber's
+// row, or a journal row naming one) and optionally only one person's or one subscriber's. Bound: the period's
+// two ends, the person twice ('' for everyone), the subscriber's number twice (0 for all).
 inline const QString selectPeriod = QStringLiteral(
-    "select id, changed_at, account, table_name, row_key, action, old_values, new_values from audit "
-    "where changed_at >= ? and changed_at < ? order by id desc");
+    "select t.id, t.changed_at, t.account, t.table_name, t.row_key, t.action, t.old_values, t.new_values, "
+    "s.Id as subscriber_id, CONCAT_WS(' ', s.Name1, s.Name2, s.Name3) as subscriber from audit t "
+    "left join abons s on s.Id = CASE t.table_name WHEN 'abons' THEN t.row_key WHEN 'prihod_rashod' THEN "
+    "REGEXP_SUBSTR(REGEXP_SUBSTR(COALESCE(t.new_values, t.old_values), '(^|; )id_abona=[0-9]+'), '[0-9]+$') END "
+    "where t.changed_at >= ? and t.changed_at < ? and (? = '' or SUBSTRING_INDEX(t.account, '@', 1) = ?) "
+    "and (? = 0 or s.Id = ?) order by t.id desc");
 
 }  // namespace kavrin::audit_sql
