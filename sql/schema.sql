@@ -437,13 +437,13 @@ BEGIN
   DECLARE target VARCHAR(200) DEFAULT CONCAT(QUOTE(account), '@''%''');
   DECLARE is_person BOOLEAN DEFAULT EXISTS (SELECT 1 FROM mysql.roles_mapping WHERE User = account AND Host = '%' AND Role IN ('kavrin_cashier', 'kavrin_operator', 'kavrin_admin', 'kavrin_charge', 'kavrin_ostrel'));
   IF account IS NULL OR account NOT REGEXP '^[A-Za-z0-9_.-]{1,80}$' OR account = 'root' OR (action IN ('add', 'role') AND (new_role IS NULL OR new_role NOT IN ('kavrin_cashier', 'kavrin_operator', 'kavrin_admin', 'kavrin_charge', 'kavrin_ostrel'))) OR (action IN ('add', 'password') AND (pw_hash IS NULL OR pw_hash NOT REGEXP '^[*][0-9A-F]{40}$')) OR action IS NULL OR action NOT IN ('add', 'role', 'password', 'lock', 'unlock') THEN
-    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Ошибка! Неверное имя пользователя, роль или пароль.';
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'kavrin_account: invalid';
   END IF;
   IF action = 'add' AND EXISTS (SELECT 1 FROM mysql.global_priv WHERE User = account AND Host = '%') THEN
-    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Ошибка! Такой пользователь уже есть.';
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'kavrin_account: exists';
   END IF;
   IF action <> 'add' AND NOT is_person THEN
-    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Ошибка! Такого пользователя нет.';
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'kavrin_account: unknown';
   END IF;
   IF action = 'add' THEN
     SET @kavrin_account_sql = CONCAT('CREATE USER ', target, ' IDENTIFIED BY PASSWORD ', QUOTE(pw_hash));
@@ -535,6 +535,8 @@ GRANT SELECT, INSERT, DELETE ON `kavrin`.`audit_pause` TO `kavrin_admin`;
 GRANT SELECT ON `kavrin`.`kavrin_accounts` TO `kavrin_admin`;
 GRANT EXECUTE ON PROCEDURE `kavrin`.`kavrin_account` TO `kavrin_admin`;
 GRANT LOCK TABLES, SHOW VIEW ON kavrin.* TO `kavrin_admin`;
+GRANT INSERT, UPDATE, DELETE ON `kavrin`.`svobodnie_mesta` TO `kavrin_charge`;
+GRANT INSERT, UPDATE, DELETE ON `kavrin`.`zadaniya` TO `kavrin_charge`;
 GRANT INSERT, DELETE, DROP ON `kavrin`.`tmp_ot4et` TO `kavrin_charge`;
 GRANT INSERT ON `kavrin`.`spisanie` TO `kavrin_charge`;
 GRANT SELECT, INSERT ON `kavrin`.`audit` TO `kavrin_charge`;

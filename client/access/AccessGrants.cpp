@@ -71,6 +71,9 @@ std::vector<Grant> grants() {
     g.push_back({kAdmin, QStringLiteral("LOCK TABLES, SHOW VIEW"), QStringLiteral("kavrin.*")});  // the backup's dump
 
     // The daily charge: the report, the charging mark, its summary row in the trail, the pause of the triggers.
+    // After the pass it reloads the register's slots and tasks, as an administrator's reload does.
+    for (const QString& t : {QStringLiteral("svobodnie_mesta"), QStringLiteral("zadaniya")})
+        g.push_back({kCharge, QStringLiteral("INSERT, UPDATE, DELETE"), t});
     g.push_back({kCharge, QStringLiteral("INSERT, DELETE, DROP"), QStringLiteral("tmp_ot4et")});
     g.push_back({kCharge, QStringLiteral("INSERT"), QStringLiteral("spisanie")});
     g.push_back({kCharge, QStringLiteral("SELECT, INSERT"), QStringLiteral("audit")});

@@ -25,7 +25,8 @@ inline const QString createAccountsView = QStringLiteral(
 // account rights (with those they could take over the superuser's account), only the right to call this. It
 // touches only accounts that hold one of the roles below (or makes a new one with its role), takes only plain
 // names and the server's password hashes, and makes the role the default of the account's every session (a
-// console's too).
+// console's too). Its refusals are plain codes the client words in Russian (a procedure's message text does not
+// survive every client's character set).
 // action: 'add' (new_role, pw_hash), 'role' (new_role), 'password' (pw_hash), 'lock', 'unlock'.
 inline const QString createAccountProcedure = QStringLiteral(
     "CREATE OR REPLACE PROCEDURE `kavrin`.`kavrin_account`(IN action VARCHAR(16), IN account VARCHAR(80), "
@@ -40,13 +41,13 @@ inline const QString createAccountProcedure = QStringLiteral(
     "OR (action IN ('add', 'role') AND (new_role IS NULL OR new_role NOT IN (%2))) "
     "OR (action IN ('add', 'password') AND (pw_hash IS NULL OR pw_hash NOT REGEXP '^[*][0-9A-F]{40}$')) "
     "OR action IS NULL OR action NOT IN ('add', 'role', 'password', 'lock', 'unlock') THEN\n"
-    "    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Ошибка! Неверное имя пользователя, роль или пароль.';\n"
+    "    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'kavrin_account: invalid';\n"
     "  END IF;\n"
     "  IF action = 'add' AND EXISTS (SELECT 1 FROM mysql.global_priv WHERE User = account AND Host = '%') THEN\n"
-    "    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Ошибка! Такой пользователь уже есть.';\n"
+    "    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'kavrin_account: exists';\n"
     "  END IF;\n"
     "  IF action <> 'add' AND NOT is_person THEN\n"
-    "    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Ошибка! Такого пользователя нет.';\n"
+    "    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'kavrin_account: unknown';\n"
     "  END IF;\n"
     "  IF action = 'add' THEN\n"
     "    SET @kavrin_account_sql = CONCAT('CREATE USER ', target, ' IDENTIFIED BY PASSWORD ', QUOTE(pw_hash));\n"

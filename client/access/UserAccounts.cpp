@@ -20,9 +20,22 @@ QString hashOf(const QString& password) {
     return scalarSql(access_sql::passwordHash, {password}).toString();
 }
 
+QVariant orNull(const QString& s) { return s.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(s); }
+
 void change(const char* action, const QString& name, const QString& role = {}, const QString& hash = {}) {
-    execSql(access_sql::changeAccount, {QString::fromLatin1(action), name, role.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(role),
-                                        hash.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(hash)});
+    try {
+        execSql(access_sql::changeAccount, {QString::fromLatin1(action), name, orNull(role), orNull(hash)});
+    } catch (const DatabaseError& e) {
+        if (e.text().contains(QLatin1String("kavrin_account: invalid")))
+            throw DatabaseError(QStringLiteral("Ошибка! Имя пользователя «%1» недопустимо: используйте латинские буквы, "
+                                               "цифры, точку, дефис и подчёркивание (до 80 знаков).")
+                                    .arg(name));
+        if (e.text().contains(QLatin1String("kavrin_account: exists")))
+            throw DatabaseError(QStringLiteral("Ошибка! Пользователь «%1» уже есть.").arg(name));
+        if (e.text().contains(QLatin1String("kavrin_account: unknown")))
+            throw DatabaseError(QStringLiteral("Ошибка! Пользователь «%1» не найден среди пользователей Kavrin.").arg(name));
+        throw;
+    }
 }
 
 }  // namespace

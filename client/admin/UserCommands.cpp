@@ -19,10 +19,11 @@ QString readPassword(QTextStream& input) {
 int userCommand(const AdminOptions& o, QTextStream& input) {
     const QString& a = o.userAction;
     if (a == QLatin1String("list")) {
+        const std::vector<access::Account> accounts = access::listAccounts();
         printOut(QStringLiteral("%1\t%2\t%3\t%4").arg(QStringLiteral("Пользователь"), QStringLiteral("Роль"),
                                                      QStringLiteral("Заблокирован"), QStringLiteral("Последний вход")));
         // The server keeps no record of log-ins.
-        for (const access::Account& acc : access::listAccounts())
+        for (const access::Account& acc : accounts)
             printOut(QStringLiteral("%1\t%2\t%3\t-").arg(acc.name, acc.role, acc.locked ? QStringLiteral("да") : QStringLiteral("нет")));
         return kOk;
     }

@@ -18,8 +18,8 @@ QString withOriginal(const QString& sentence, const QString& original) {
 }  // namespace
 
 QString databaseErrorText(const QString& original) {
-    if (isOwnMessage(original)) return original;
     if (const QString refused = access::refusalText(original); !refused.isEmpty()) return refused;
+    if (isOwnMessage(original)) return original;
     return withOriginal(QStringLiteral("Ошибка! Сервер базы данных не выполнил операцию. "
                                        "Проверьте связь с сервером MySQL и повторите действие; если ошибка "
                                        "повторится, сообщите администратору."),

@@ -25,6 +25,7 @@ QString tableName(const QString& table) {
         {QStringLiteral("audit_pause"), QStringLiteral("Пауза журнала изменений")},
         {QStringLiteral("user"), QStringLiteral("Учётные записи сервера")},
         {QStringLiteral("global_priv"), QStringLiteral("Учётные записи сервера")},
+        {QStringLiteral("kavrin_accounts"), QStringLiteral("Пользователи")},
     };
     return names.value(table, table);
 }
@@ -40,7 +41,7 @@ QString action(const QString& command, const QString& table) {
         {QStringLiteral("ALTER"), QStringLiteral("менять устройство раздела «%1»")},
     };
     const QString phrase = phrases.value(command.toUpper(), QStringLiteral("выполнять %2 в разделе «%1»"));
-    return phrase.arg(tableName(table), command.toUpper());
+    return phrase.contains(QLatin1String("%2")) ? phrase.arg(tableName(table), command.toUpper()) : phrase.arg(tableName(table));
 }
 
 QString sentence(const QString& what) {

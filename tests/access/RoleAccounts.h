@@ -44,6 +44,7 @@ inline QSqlDatabase connectAs(const QString& role, const QString& name = {}) {
     db.setDatabaseName(QStringLiteral("kavrin"));
     db.setConnectOptions(QStringLiteral("MYSQL_OPT_RECONNECT=0"));
     if (!db.open()) ADD_FAILURE() << "cannot log in as " << role.toStdString() << ": " << db.lastError().text().toStdString();
+    QSqlQuery(db).exec(QStringLiteral("SET NAMES utf8mb4"));  // as the client does
     return db;
 }
 

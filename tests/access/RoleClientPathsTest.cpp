@@ -66,8 +66,9 @@ TEST_F(RoleClientPathsTest, CashierTakesPaymentsButAnyDebitIsRefusedWithNothingC
     EXPECT_EQ(op.perform({7, QStringLiteral("5"), {}, true}).status, MoneyResult::Done);
     EXPECT_EQ(state(), QStringLiteral("1500/1/0"));
     const QString text = refusal([&] { op.perform({7, QStringLiteral("2"), {}, false}); });
-    EXPECT_EQ(text, QStringLiteral("Ошибка! Вашей учётной записи не разрешено списывать деньги со счёта. Ничего не изменено; "
-                                   "если это нужно вам по работе, обратитесь к администратору."));
+    EXPECT_EQ(text.toStdString(), QStringLiteral("Ошибка! Вашей учётной записи не разрешено списывать деньги со счёта. Ничего не "
+                                                 "изменено; если это нужно вам по работе, обратитесь к администратору.")
+                                      .toStdString());
     EXPECT_EQ(state(), QStringLiteral("1500/1/0"));
 
     loginAs(QStringLiteral("operator"));
@@ -112,6 +113,26 @@ TEST_F(RoleClientPathsTest, OnlyTheAdministratorsBackupDumpsTheDatabase) {
     }
 }
 
+TEST_F(RoleClientPathsTest, TheDailyChargeRunsWithItsOwnAccountAndLeavesOneSummaryRow) {
+    exec(QStringLiteral("update config set autospisanie=0, use_coef=0, use_auto_backup=0, use_auto_null=0, billing_interval=1"), root_);
+    exec(QStringLiteral("update spisanie set date = CURDATE() - INTERVAL 1 DAY"), root_);
+    exec(QStringLiteral("insert into kanals (NStream, kod_0, cena_0) values (1, 1, 300)"), root_);
+    exec(QStringLiteral("update abons set `64_1` = 1 where Id = 7"), root_);
+    exec(QStringLiteral("delete from audit"), root_);
+    const QString charge = loginFile(QStringLiteral("charge"));
+    EXPECT_EQ(runAdmin(charge, {QStringLiteral("charge"), QStringLiteral("--yes")}), admin::kOk);
+    const int after = scalar(QStringLiteral("select money from abons where Id = 7"), root_).toInt();
+    EXPECT_LT(after, 1000);
+    EXPECT_EQ(scalar(QStringLiteral("select group_concat(concat(substring_index(account, '@', 1), ':', action)) from audit"), root_)
+                  .toString(),
+              testAccount(QStringLiteral("charge")) + QStringLiteral(":CHARGE"));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from audit_pause"), root_).toInt(), 0);
+    // The same command with a cashier's login is refused and charges nothing.
+    exec(QStringLiteral("update spisanie set date = CURDATE() - INTERVAL 1 DAY"), root_);
+    EXPECT_EQ(runAdmin(loginFile(QStringLiteral("cashier")), {QStringLiteral("charge"), QStringLiteral("--yes")}), admin::kFailed);
+    EXPECT_EQ(scalar(QStringLiteral("select money from abons where Id = 7"), root_).toInt(), after);
+}
+
 TEST_F(RoleClientPathsTest, AccountsAreKeptByTheAdministratorThroughKavrinAdmin) {
     const QString name = QStringLiteral("kvtest24_new");
     exec(QStringLiteral("DROP USER IF EXISTS '%1'@'%'").arg(name), root_);
@@ -131,11 +152,16 @@ TEST_F(RoleClientPathsTest, AccountsAreKeptByTheAdministratorThroughKavrinAdmin)
                   .toString(),
               QStringLiteral("kavrin_operator"));
     // A name that could carry SQL never reaches the server.
-    EXPECT_TRUE(refusal([] { access::addAccount(QStringLiteral("x'@'%' IDENTIFIED BY 'y"), QStringLiteral("admin"), QStringLiteral("p")); })
-                    .startsWith(QStringLiteral("Ошибка! Неверное имя пользователя, роль или пароль.")));
+    const QString badName =
+        refusal([] { access::addAccount(QStringLiteral("x'@'%' IDENTIFIED BY 'y"), QStringLiteral("admin"), QStringLiteral("p")); });
+    EXPECT_TRUE(badName.startsWith(QStringLiteral("Ошибка! Имя пользователя «x'@'%' IDENTIFIED BY 'y» недопустимо"))) << badName.toStdString();
     // Nor may the administrator touch an account that is not one of the people's: the superuser's least of all.
     const DbParams p = testDbParams();
-    EXPECT_TRUE(refusal([&] { access::setAccountPassword(p.user, QStringLiteral("mine now")); }).startsWith(QStringLiteral("Ошибка!")));
+    EXPECT_EQ(refusal([&] { access::setAccountPassword(p.user, QStringLiteral("mine now")); }),
+              QStringLiteral("Ошибка! Имя пользователя «root» недопустимо: используйте латинские буквы, цифры, точку, дефис и "
+                             "подчёркивание (до 80 знаков)."));
+    EXPECT_EQ(refusal([&] { access::addAccount(name, QStringLiteral("cashier"), QStringLiteral("again")); }),
+              QStringLiteral("Ошибка! Пользователь «kvtest24_new» уже есть."));
     EXPECT_TRUE(refusal([&] { execSql(QStringLiteral("ALTER USER '%1'@'127.0.0.1' IDENTIFIED BY 'x'").arg(p.user)); })
                     .startsWith(QStringLiteral("Ошибка! Вашей учётной записи не разрешено")));
     // The trail stays closed to rewriting even for the administrator.

@@ -5,6 +5,7 @@
 #include "access/AccessGrants.h"
 #include "common/ErrorText.h"
 #include "common/Refusals.h"
+#include "data/Sql.h"
 #include "startup/SchemaUpgrade.h"
 
 #include <QFile>
@@ -156,7 +157,7 @@ TEST_F(RolesTest, OlderInstallationGetsTheRolesAndTheSuperuserKeepsWorking) {
     dropTestAccounts();
     recreateDatabase(sourcePath(QStringLiteral("tests/fixtures/legacy_schema.sql")));
     upgradeSchema();
-    EXPECT_EQ(scalar(QStringLiteral("select ROUTINE_COMMENT from information_schema.ROUTINES where ROUTINE_NAME='kavrin_account_role'")).toString(),
+    EXPECT_EQ(scalar(QStringLiteral("select ROUTINE_COMMENT from information_schema.ROUTINES where ROUTINE_NAME='kavrin_account'")).toString(),
               QStringLiteral("kavrin grants 1"));
     exec(QStringLiteral("insert into abons (Id, Name1, `lock`, money) values (7, 'Иванов', 1, 1000)"));
     exec(QStringLiteral("update abons set money = 0 where Id = 7"));  // root: no role, no limits

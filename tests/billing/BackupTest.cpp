@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace kavrin::test {
 namespace {
@@ -65,6 +66,10 @@ protected:
         b.hideTask = [this] { tasks_ << QStringLiteral("hidden"); };
         return b;
     }
+    static unsigned mode(const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 0777 : 01000;
+    }
     static QString read(const QString& path) {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
@@ -87,9 +92,8 @@ TEST_F(BackupTest, DumpIsArchivedIntoAPrivateFolderAndThePasswordStaysOffTheComm
     EXPECT_EQ(tasks_, (QStringList{QStringLiteral("Задача: BackUP"), QStringLiteral("hidden")}));
     EXPECT_EQ(folder(), QStringList{kBase + QStringLiteral(".rar")});
     EXPECT_TRUE(read(saved(kBase + QStringLiteral(".rar"))).startsWith(QStringLiteral("-- dump")));
-    EXPECT_EQ(QFileInfo(saved(kBase + QStringLiteral(".rar"))).permissions() & 0x0777, QFile::ReadOwner | QFile::WriteOwner);
-    EXPECT_EQ(QFileInfo(work_.filePath(Backup::folderName())).permissions() & 0x0777,
-              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(mode(saved(kBase + QStringLiteral(".rar"))), 0600);
+    EXPECT_EQ(mode(work_.filePath(Backup::folderName())), 0700);
 
     const QString args = read(bin_.filePath(QStringLiteral("dump_args.txt")));
     EXPECT_TRUE(args.contains(QStringLiteral(" -uoper -P3307 -hdb.local kavrin\n"))) << args.toStdString();
@@ -138,7 +142,7 @@ TEST_F(BackupTest, WithoutRarTheDumpIsGzippedIntoTheFolderWithoutAQuestion) {
     EXPECT_EQ(folder(), QStringList{packed});
     EXPECT_EQ(b.savedFile(), QFileInfo(saved(packed)).absoluteFilePath());
     EXPECT_EQ(b.savedText(), QStringLiteral("Резервная копия базы сохранена: ") + b.savedFile());
-    EXPECT_EQ(QFileInfo(b.savedFile()).permissions() & 0x0777, QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_EQ(mode(b.savedFile()), 0600);
     QProcess unpack;
     unpack.start(QStringLiteral("/bin/gzip"), {QStringLiteral("-dc"), b.savedFile()});
     ASSERT_TRUE(unpack.waitForFinished());
@@ -187,19 +191,18 @@ TEST_F(BackupTest, FailedEmptyOrUnfinishedDumpIsAFailedBackup) {
     }
 }
 
-TEST_F(BackupTest, SystemErrorIsExplainedInRussianWithTheOriginalAfterIt) {
+TEST_F(BackupTest, FolderThatCannotBeMadeIsExplainedInRussian) {
     fakeDumper();
-    ASSERT_TRUE(work_.mkpath(Backup::folderName() + QLatin1Char('/') + kBase + QStringLiteral("_x")));
-    ASSERT_TRUE(QFile::setPermissions(work_.filePath(Backup::folderName()), QFile::ReadOwner | QFile::ExeOwner));
-    EXPECT_EQ(backup().Button10Click(), Backup::Failed);  // the folder cannot be written
-    QFile::setPermissions(work_.filePath(Backup::folderName()), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    ASSERT_EQ(dialogs_.messages().size(), 1);
-    const QString text = dialogs_.messages().constFirst();
-    EXPECT_TRUE(text.startsWith(QStringLiteral("Ошибка! Резервная копия базы не создана: не удалось создать файл ") +
-                                QDir(work_.filePath(Backup::folderName())).filePath(kBase + QStringLiteral(".sql")) +
-                                QStringLiteral(". Проверьте, что путь указан верно, диск доступен и у программы есть "
-                                               "права на запись, и повторите действие.\n\nСообщение системы: ")))
-        << text.toStdString();
+    QFile blocker(work_.filePath(Backup::folderName()));  // a file where the folder should be
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    EXPECT_EQ(backup().Button10Click(), Backup::Failed);
+    EXPECT_EQ(dialogs_.messages(),
+              QStringList{QStringLiteral("Ошибка! Резервная копия базы не создана: не удалось создать папку ") +
+                          QDir(work_.filePath(Backup::folderName())).absolutePath() +
+                          QStringLiteral(". Проверьте, что путь указан верно, диск доступен и у программы есть права на "
+                                         "запись, и повторите действие.")});
+    EXPECT_TRUE(tasks_.isEmpty());
 }
 
 TEST(BackupName, DateWithSlashesStillMakesAFileName) {
