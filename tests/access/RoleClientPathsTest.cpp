@@ -2,12 +2,15 @@
 // commands of kavrin-admin, each run on a connection of the role's account.
 #include "../admin/AdminFixture.h"
 #include "RoleAccounts.h"
+#include "access/SessionRights.h"
 #include "access/UserAccounts.h"
 #include "billing/Backup.h"
 #include "billing/MoneyOperation.h"
 #include "billing/Settings.h"
 #include "common/ErrorText.h"
 #include "data/Sql.h"
+#include "startup/DatabaseConnection.h"
+#include "startup/DatabaseStartup.h"
 #include "support/ScriptedDialogs.h"
 
 #include <QTemporaryDir>
@@ -59,6 +62,33 @@ protected:
     QTemporaryDir dir_;
     ScriptedDialogs dialogs_;
 };
+
+TEST_F(RoleClientPathsTest, EachPersonLogsInThroughTheClientsStartUpAndGetsWhatTheRoleAllows) {
+    using access::Right;
+    const DbParams p = testDbParams();
+    const struct {
+        const char* role;
+        bool pay, edit, administer, charge;
+    } cases[] = {
+        {"cashier", true, false, false, false},
+        {"operator", true, true, false, false},
+        {"admin", true, true, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.role);
+        DatabaseConnection& connection = DatabaseConnection::shared();
+        connection.setHostName(p.host);
+        connection.setPort(p.port);
+        connection.setLogin(testAccount(QLatin1String(c.role)), kTestAccountPassword);
+        EXPECT_NO_THROW(connectAndOpenDatasets(connection));  // no upgrade tried, every dataset readable
+        const access::SessionRights& rights = access::currentRights();
+        EXPECT_EQ((std::vector<bool>{rights.may(Right::TakePayment), rights.may(Right::EditRegister),
+                                     rights.may(Right::Administer), rights.may(Right::Charge)}),
+                  (std::vector<bool>{c.pay, c.edit, c.administer, c.charge}));
+        Datasets::shared().closeAll();
+    }
+    access::setCurrentRights(access::SessionRights::everything());
+}
 
 TEST_F(RoleClientPathsTest, CashierTakesPaymentsButAnyDebitIsRefusedWithNothingChanged) {
     loginAs(QStringLiteral("cashier"));
