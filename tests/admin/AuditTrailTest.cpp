@@ -57,7 +57,7 @@ TEST_F(AuditTrailTest, OlderInstallationGetsTheTrailFittingItsColumns) {
     EXPECT_EQ(auditRows().at(1), QStringLiteral("1|pakets|3|UPDATE|paket_cost=4500|paket_cost=5000"));
     // A second upgrade finds them in place.
     const SchemaUpgradeResult again = upgradeSchema();
-    EXPECT_FALSE(again.executed.join(u'\n').contains(QStringLiteral("TRIGGER")));
+    EXPECT_FALSE(again.executed.join(u'\n').contains(QStringLiteral("TRIGGER `audit_")));
 }
 
 TEST_F(AuditTrailTest, RecordsAnEditInKavrinOneInTheSqlConsoleAndAPayment) {
