@@ -426,14 +426,11 @@ CREATE ROLE IF NOT EXISTS `kavrin_operator`;
 CREATE ROLE IF NOT EXISTS `kavrin_admin`;
 CREATE ROLE IF NOT EXISTS `kavrin_charge`;
 CREATE ROLE IF NOT EXISTS `kavrin_ostrel`;
-GRANT `kavrin_cashier` TO `kavrin_operator`;
-GRANT `kavrin_operator` TO `kavrin_admin`;
 CREATE OR REPLACE SQL SECURITY DEFINER VIEW `kavrin`.`kavrin_accounts` AS SELECT g.User AS name, m.Role AS role, IF(IFNULL(JSON_VALUE(g.Priv, '$.account_locked'), '0') IN ('1', 'true'), 1, 0) AS locked FROM mysql.global_priv g JOIN mysql.roles_mapping m ON m.User = g.User AND m.Host = g.Host WHERE g.Host = '%' AND m.Role LIKE 'kavrin\\_%';
 DELIMITER $$
 CREATE OR REPLACE PROCEDURE `kavrin`.`kavrin_account`(IN action VARCHAR(16), IN account VARCHAR(80), IN new_role VARCHAR(64), IN pw_hash VARCHAR(64))
   SQL SECURITY DEFINER COMMENT 'kavrin grants 0'
 BEGIN
-  DECLARE old_role VARCHAR(64);
   DECLARE target VARCHAR(200) DEFAULT CONCAT(QUOTE(account), '@''%''');
   DECLARE is_person BOOLEAN DEFAULT EXISTS (SELECT 1 FROM mysql.roles_mapping WHERE User = account AND Host = '%' AND Role IN ('kavrin_cashier', 'kavrin_operator', 'kavrin_admin', 'kavrin_charge', 'kavrin_ostrel'));
   IF account IS NULL OR account NOT REGEXP '^[A-Za-z0-9_.-]{1,80}$' OR account = 'root' OR (action IN ('add', 'role') AND (new_role IS NULL OR new_role NOT IN ('kavrin_cashier', 'kavrin_operator', 'kavrin_admin', 'kavrin_charge', 'kavrin_ostrel'))) OR (action IN ('add', 'password') AND (pw_hash IS NULL OR pw_hash NOT REGEXP '^[*][0-9A-F]{40}$')) OR action IS NULL OR action NOT IN ('add', 'role', 'password', 'lock', 'unlock') THEN
@@ -458,15 +455,9 @@ BEGIN
   END IF;
   PREPARE s FROM @kavrin_account_sql; EXECUTE s; DEALLOCATE PREPARE s;
   IF action IN ('add', 'role') THEN
-    REPEAT
-      SET old_role = (SELECT Role FROM mysql.roles_mapping WHERE User = account AND Host = '%' AND Role IN ('kavrin_cashier', 'kavrin_operator', 'kavrin_admin', 'kavrin_charge', 'kavrin_ostrel') LIMIT 1);
-      IF old_role IS NOT NULL THEN
-        SET @kavrin_account_sql = CONCAT('REVOKE ', old_role, ' FROM ', target);
-        PREPARE s FROM @kavrin_account_sql; EXECUTE s; DEALLOCATE PREPARE s;
-      END IF;
-    UNTIL old_role IS NULL END REPEAT;
-    SET @kavrin_account_sql = CONCAT('GRANT ', new_role, ' TO ', target);
-    PREPARE s FROM @kavrin_account_sql; EXECUTE s; DEALLOCATE PREPARE s;
+    DELETE FROM mysql.roles_mapping WHERE User = account AND Host = '%' AND Role IN ('kavrin_cashier', 'kavrin_operator', 'kavrin_admin', 'kavrin_charge', 'kavrin_ostrel');
+    INSERT INTO mysql.roles_mapping (Host, User, Role, Admin_option) VALUES ('%', account, new_role, 'N');
+    FLUSH PRIVILEGES;
     SET @kavrin_account_sql = CONCAT('SET DEFAULT ROLE ', new_role, ' FOR ', target);
     PREPARE s FROM @kavrin_account_sql; EXECUTE s; DEALLOCATE PREPARE s;
   END IF;
@@ -481,22 +472,56 @@ DELIMITER $$
 CREATE OR REPLACE TRIGGER `kavrin`.`access_prihod_rashod_debit` BEFORE INSERT ON `kavrin`.`prihod_rashod` FOR EACH ROW IF (NEW.`tip_operacii` <> 1 OR NEW.`summa` < 0) AND kavrin_session_is_cashier() THEN SIGNAL SQLSTATE '42000' SET MESSAGE_TEXT = 'Ошибка! Вашей учётной записи не разрешено списывать деньги со счёта. Ничего не изменено; если это нужно вам по работе, обратитесь к администратору.'; END IF$$
 DELIMITER ;
 GRANT SELECT ON `kavrin`.`abons` TO `kavrin_cashier`;
+GRANT SELECT ON `kavrin`.`abons` TO `kavrin_operator`;
+GRANT SELECT ON `kavrin`.`abons` TO `kavrin_admin`;
 GRANT SELECT ON `kavrin`.`abons_deleted` TO `kavrin_cashier`;
+GRANT SELECT ON `kavrin`.`abons_deleted` TO `kavrin_operator`;
+GRANT SELECT ON `kavrin`.`abons_deleted` TO `kavrin_admin`;
 GRANT SELECT ON `kavrin`.`street` TO `kavrin_cashier`;
+GRANT SELECT ON `kavrin`.`street` TO `kavrin_operator`;
+GRANT SELECT ON `kavrin`.`street` TO `kavrin_admin`;
 GRANT SELECT ON `kavrin`.`kanals` TO `kavrin_cashier`;
+GRANT SELECT ON `kavrin`.`kanals` TO `kavrin_operator`;
+GRANT SELECT ON `kavrin`.`kanals` TO `kavrin_admin`;
 GRANT SELECT ON `kavrin`.`pakets` TO `kavrin_cashier`;
+GRANT SELECT ON `kavrin`.`pakets` TO `kavrin_operator`;
+GRANT SELECT ON `kavrin`.`pakets` TO `kavrin_admin`;
 GRANT SELECT ON `kavrin`.`svobodnie_mesta` TO `kavrin_cashier`;
+GRANT SELECT ON `kavrin`.`svobodnie_mesta` TO `kavrin_operator`;
+GRANT SELECT ON `kavrin`.`svobodnie_mesta` TO `kavrin_admin`;
 GRANT SELECT ON `kavrin`.`zadaniya` TO `kavrin_cashier`;
+GRANT SELECT ON `kavrin`.`zadaniya` TO `kavrin_operator`;
+GRANT SELECT ON `kavrin`.`zadaniya` TO `kavrin_admin`;
 GRANT SELECT ON `kavrin`.`prihod_rashod` TO `kavrin_cashier`;
+GRANT SELECT ON `kavrin`.`prihod_rashod` TO `kavrin_operator`;
+GRANT SELECT ON `kavrin`.`prihod_rashod` TO `kavrin_admin`;
 GRANT SELECT ON `kavrin`.`tip_operaciy_money` TO `kavrin_cashier`;
+GRANT SELECT ON `kavrin`.`tip_operaciy_money` TO `kavrin_operator`;
+GRANT SELECT ON `kavrin`.`tip_operaciy_money` TO `kavrin_admin`;
 GRANT SELECT ON `kavrin`.`tmp_ot4et` TO `kavrin_cashier`;
+GRANT SELECT ON `kavrin`.`tmp_ot4et` TO `kavrin_operator`;
+GRANT SELECT ON `kavrin`.`tmp_ot4et` TO `kavrin_admin`;
 GRANT SELECT ON `kavrin`.`spisanie` TO `kavrin_cashier`;
+GRANT SELECT ON `kavrin`.`spisanie` TO `kavrin_operator`;
+GRANT SELECT ON `kavrin`.`spisanie` TO `kavrin_admin`;
 GRANT SELECT ON `kavrin`.`config` TO `kavrin_cashier`;
+GRANT SELECT ON `kavrin`.`config` TO `kavrin_operator`;
+GRANT SELECT ON `kavrin`.`config` TO `kavrin_admin`;
 GRANT SELECT, INSERT ON `kavrin`.`prihod_rashod` TO `kavrin_cashier`;
+GRANT SELECT, INSERT ON `kavrin`.`prihod_rashod` TO `kavrin_operator`;
+GRANT SELECT, INSERT ON `kavrin`.`prihod_rashod` TO `kavrin_admin`;
 GRANT UPDATE (`money`, `lock`) ON `kavrin`.`abons` TO `kavrin_cashier`;
+GRANT UPDATE (`money`, `lock`) ON `kavrin`.`abons` TO `kavrin_operator`;
+GRANT UPDATE (`money`, `lock`) ON `kavrin`.`abons` TO `kavrin_admin`;
 GRANT INSERT ON `kavrin`.`zadaniya` TO `kavrin_cashier`;
+GRANT INSERT ON `kavrin`.`zadaniya` TO `kavrin_operator`;
+GRANT INSERT ON `kavrin`.`zadaniya` TO `kavrin_admin`;
 GRANT UPDATE ON `kavrin`.`svobodnie_mesta` TO `kavrin_cashier`;
+GRANT UPDATE ON `kavrin`.`svobodnie_mesta` TO `kavrin_operator`;
+GRANT UPDATE ON `kavrin`.`svobodnie_mesta` TO `kavrin_admin`;
 GRANT CREATE TEMPORARY TABLES ON kavrin.* TO `kavrin_cashier`;
+GRANT CREATE TEMPORARY TABLES ON kavrin.* TO `kavrin_operator`;
+GRANT CREATE TEMPORARY TABLES ON kavrin.* TO `kavrin_admin`;
 GRANT SELECT ON `kavrin`.`abons` TO `kavrin_charge`;
 GRANT SELECT ON `kavrin`.`abons_deleted` TO `kavrin_charge`;
 GRANT SELECT ON `kavrin`.`street` TO `kavrin_charge`;
@@ -515,10 +540,16 @@ GRANT INSERT ON `kavrin`.`zadaniya` TO `kavrin_charge`;
 GRANT UPDATE ON `kavrin`.`svobodnie_mesta` TO `kavrin_charge`;
 GRANT CREATE TEMPORARY TABLES ON kavrin.* TO `kavrin_charge`;
 GRANT INSERT, DELETE ON `kavrin`.`tip_operaciy_money` TO `kavrin_cashier`;
+GRANT INSERT, DELETE ON `kavrin`.`tip_operaciy_money` TO `kavrin_operator`;
+GRANT INSERT, DELETE ON `kavrin`.`tip_operaciy_money` TO `kavrin_admin`;
 GRANT INSERT, UPDATE, DELETE ON `kavrin`.`abons` TO `kavrin_operator`;
+GRANT INSERT, UPDATE, DELETE ON `kavrin`.`abons` TO `kavrin_admin`;
 GRANT INSERT, UPDATE, DELETE ON `kavrin`.`street` TO `kavrin_operator`;
+GRANT INSERT, UPDATE, DELETE ON `kavrin`.`street` TO `kavrin_admin`;
 GRANT INSERT, UPDATE ON `kavrin`.`svobodnie_mesta` TO `kavrin_operator`;
+GRANT INSERT, UPDATE ON `kavrin`.`svobodnie_mesta` TO `kavrin_admin`;
 GRANT INSERT ON `kavrin`.`abons_deleted` TO `kavrin_operator`;
+GRANT INSERT ON `kavrin`.`abons_deleted` TO `kavrin_admin`;
 GRANT INSERT, UPDATE, DELETE ON `kavrin`.`pakets` TO `kavrin_admin`;
 GRANT INSERT, UPDATE, DELETE ON `kavrin`.`kanals` TO `kavrin_admin`;
 GRANT INSERT, UPDATE, DELETE ON `kavrin`.`config` TO `kavrin_admin`;
@@ -544,5 +575,5 @@ GRANT SELECT, INSERT, DELETE ON `kavrin`.`audit_pause` TO `kavrin_charge`;
 GRANT LOCK TABLES, SHOW VIEW ON kavrin.* TO `kavrin_charge`;
 GRANT SELECT, DELETE ON `kavrin`.`zadaniya` TO `kavrin_ostrel`;
 GRANT SELECT, INSERT, UPDATE, DELETE, CREATE ON `kavrin`.`ostrel_state` TO `kavrin_ostrel`;
-ALTER PROCEDURE `kavrin`.`kavrin_account` COMMENT 'kavrin grants 1';
+ALTER PROCEDURE `kavrin`.`kavrin_account` COMMENT 'kavrin grants 2';
 -- ---- Roles and grants (end) --------------------------------------------------------------------------

@@ -18,6 +18,8 @@ struct Grant {
     QString object;  // a table of `kavrin`, or "kavrin.*", "*.*", "PROCEDURE ..." as written after ON
 };
 
+std::vector<Grant> layeredGrants();
+
 // What every desk reads: the register, its catalogues, the journal and the reports.
 const QStringList kReadTables = {
     QStringLiteral("abons"),           QStringLiteral("abons_deleted"), QStringLiteral("street"),
@@ -40,7 +42,24 @@ const std::vector<Grant> kBalanceGrants = {
     {{}, QStringLiteral("UPDATE"), QStringLiteral("svobodnie_mesta")},
 };
 
+// Each role holds its grants itself, the operator the cashier's too and the administrator both: a role granted to
+// a role would need the admin option on it, which only the account that created the role holds.
 std::vector<Grant> grants() {
+    std::vector<Grant> layered = layeredGrants();
+    std::vector<Grant> g;
+    for (const Grant& x : layered) {
+        g.push_back(x);
+        if (x.role == kCashier) {
+            g.push_back({kOperator, x.privileges, x.object});
+            g.push_back({kAdmin, x.privileges, x.object});
+        } else if (x.role == kOperator) {
+            g.push_back({kAdmin, x.privileges, x.object});
+        }
+    }
+    return g;
+}
+
+std::vector<Grant> layeredGrants() {
     std::vector<Grant> g;
     for (const QString& role : {kCashier, kCharge}) {
         for (const QString& t : kReadTables) g.push_back({role, QStringLiteral("SELECT"), t});
@@ -116,8 +135,6 @@ QStringList roleSetupStatements() {
         s << QStringLiteral("CREATE ROLE IF NOT EXISTS `%1`").arg(r.role);
         quotedRoles << u'\'' + r.role + u'\'';
     }
-    s << QStringLiteral("GRANT `%1` TO `%2`").arg(kCashier, kOperator);
-    s << QStringLiteral("GRANT `%1` TO `%2`").arg(kOperator, kAdmin);
     // The view and the procedure before the grants that name them.
     s << access_sql::createAccountsView;
     s << access_sql::createAccountProcedure.arg(QStringLiteral("kavrin grants 0"), quotedRoles.join(QStringLiteral(", ")));

@@ -7,7 +7,7 @@ namespace kavrin::access_sql {
 
 // Raised with every change of the grants below; the account procedure carries it as its comment, so that an
 // installation made by an older version gets the new set from the first superuser session.
-inline const QString grantsVersion = QStringLiteral("kavrin grants 1");
+inline const QString grantsVersion = QStringLiteral("kavrin grants 2");
 inline const QString selectGrantsVersion = QStringLiteral(
     "select ROUTINE_COMMENT from information_schema.ROUTINES where ROUTINE_SCHEMA='kavrin' and "
     "ROUTINE_NAME='kavrin_account'");
@@ -25,7 +25,8 @@ inline const QString createAccountsView = QStringLiteral(
 // account rights (with those they could take over the superuser's account), only the right to call this. It
 // touches only accounts that hold one of the roles below (or makes a new one with its role), takes only plain
 // names and the server's password hashes, and makes the role the default of the account's every session (a
-// console's too). Its refusals are plain codes the client words in Russian (a procedure's message text does not
+// console's too). The role is given through the server's role table rather than GRANT, which would need the
+// admin option on the role, held only by the account that happened to create it. Its refusals are plain codes the client words in Russian (a procedure's message text does not
 // survive every client's character set).
 // action: 'add' (new_role, pw_hash), 'role' (new_role), 'password' (pw_hash), 'lock', 'unlock'.
 inline const QString createAccountProcedure = QStringLiteral(
@@ -33,7 +34,6 @@ inline const QString createAccountProcedure = QStringLiteral(
     "IN new_role VARCHAR(64), IN pw_hash VARCHAR(64))\n"
     "  SQL SECURITY DEFINER COMMENT '%1'\n"
     "BEGIN\n"
-    "  DECLARE old_role VARCHAR(64);\n"
     "  DECLARE target VARCHAR(200) DEFAULT CONCAT(QUOTE(account), '@''%''');\n"
     "  DECLARE is_person BOOLEAN DEFAULT EXISTS (SELECT 1 FROM mysql.roles_mapping WHERE User = account AND Host = '%' "
     "AND Role IN (%2));\n"
@@ -62,15 +62,9 @@ inline const QString createAccountProcedure = QStringLiteral(
     "  END IF;\n"
     "  PREPARE s FROM @kavrin_account_sql; EXECUTE s; DEALLOCATE PREPARE s;\n"
     "  IF action IN ('add', 'role') THEN\n"
-    "    REPEAT\n"
-    "      SET old_role = (SELECT Role FROM mysql.roles_mapping WHERE User = account AND Host = '%' AND Role IN (%2) LIMIT 1);\n"
-    "      IF old_role IS NOT NULL THEN\n"
-    "        SET @kavrin_account_sql = CONCAT('REVOKE ', old_role, ' FROM ', target);\n"
-    "        PREPARE s FROM @kavrin_account_sql; EXECUTE s; DEALLOCATE PREPARE s;\n"
-    "      END IF;\n"
-    "    UNTIL old_role IS NULL END REPEAT;\n"
-    "    SET @kavrin_account_sql = CONCAT('GRANT ', new_role, ' TO ', target);\n"
-    "    PREPARE s FROM @kavrin_account_sql; EXECUTE s; DEALLOCATE PREPARE s;\n"
+    "    DELETE FROM mysql.roles_mapping WHERE User = account AND Host = '%' AND Role IN (%2);\n"
+    "    INSERT INTO mysql.roles_mapping (Host, User, Role, Admin_option) VALUES ('%', account, new_role, 'N');\n"
+    "    FLUSH PRIVILEGES;\n"
     "    SET @kavrin_account_sql = CONCAT('SET DEFAULT ROLE ', new_role, ' FOR ', target);\n"
     "    PREPARE s FROM @kavrin_account_sql; EXECUTE s; DEALLOCATE PREPARE s;\n"
     "  END IF;\n"
