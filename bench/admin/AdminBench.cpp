@@ -9,6 +9,7 @@
 //
 // Works in its own database `kavrin_bench_admin` (made from sql/schema.sql), never in `kavrin`.
 #include "audit/AuditSchema.h"
+#include "audit/AuditSql.h"
 #include "billing/ChargingRun.h"
 #include "common/Clock.h"
 #include "data/Datasets.h"
@@ -73,13 +74,15 @@ void generate(int n) {
 
 // The register as generated, the last charge yesterday; the triggers paused while it is put back.
 void restore() {
-    execSql(QStringLiteral("SET @kavrin_audit_off = 1"));
+    execSql(audit_sql::pauseRow);
+    execSql(audit_sql::pause);
     execSql(QStringLiteral("update abons a join bench_saved s on a.Id=s.Id set a.money=s.money, a.`lock`=s.`lock`"));
     execSql(QStringLiteral("delete from prihod_rashod"));
     execSql(QStringLiteral("delete from tmp_ot4et"));
     execSql(QStringLiteral("delete from spisanie where id>1"));
     execSql(QStringLiteral("update spisanie set date=?"), {Clock::current().today().addDays(-1)});
-    execSql(QStringLiteral("SET @kavrin_audit_off = NULL"));
+    execSql(audit_sql::resume);
+    execSql(audit_sql::resumeRow);
     execSql(QStringLiteral("delete from audit"));
 }
 

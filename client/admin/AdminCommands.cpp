@@ -4,10 +4,12 @@
 #include "admin/ConsoleDialogs.h"
 #include "admin/ConsoleProgress.h"
 #include "admin/LoginFile.h"
+#include "admin/UserCommands.h"
 #include "billing/Backup.h"
 #include "billing/ChargingTimer.h"
 #include "billing/Settings.h"
 #include "common/MoneyText.h"
+#include "common/Refusals.h"
 #include "data/Datasets.h"
 #include "data/Sql.h"
 #include "io/FileImports.h"
@@ -263,9 +265,15 @@ int run(const QStringList& args) {
         else if (o.command == QLatin1String("import")) rc = import(o, dialogs);
         else if (o.command == QLatin1String("backup")) rc = backup();
         else if (o.command == QLatin1String("reload")) rc = reload();
-        else rc = verify(o);
+        else if (o.command == QLatin1String("user")) {
+            QTextStream input(stdin);
+            rc = userCommand(o, input);
+        } else rc = verify(o);
     } catch (const DatabaseError& e) {
-        printError(QStringLiteral("Ошибка! ") + e.text());
+        const QString refused = access::refusalText(e.text());
+        printError(!refused.isEmpty() ? refused
+                   : e.text().startsWith(u"Ошибка!") ? e.text()
+                                                     : QStringLiteral("Ошибка! ") + e.text());
         rc = kFailed;
     }
     Datasets::shared().closeAll();

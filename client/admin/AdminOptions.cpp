@@ -1,6 +1,26 @@
 #include "admin/AdminOptions.h"
 
 namespace kavrin::admin {
+namespace {
+
+// user add NAME --role ROLE | list | role NAME ROLE | password NAME | lock NAME | unlock NAME
+bool parseUserWords(QStringList& words, AdminOptions& o, QString& error) {
+    const QStringList oneName{QStringLiteral("add"), QStringLiteral("password"), QStringLiteral("lock"), QStringLiteral("unlock")};
+    const QString action = words.value(0);
+    const qsizetype wanted = action == QLatin1String("list") ? 1 : action == QLatin1String("role") ? 3 : oneName.contains(action) ? 2 : -1;
+    if (wanted < 0 || words.size() != wanted || (action == QLatin1String("add")) == o.role.isEmpty()) {
+        error = QStringLiteral("Ошибка! Укажите действие с пользователем: add ИМЯ --role РОЛЬ, list, role ИМЯ РОЛЬ, "
+                               "password ИМЯ, lock ИМЯ или unlock ИМЯ.");
+        return false;
+    }
+    o.userAction = action;
+    o.userName = words.value(1);
+    if (action == QLatin1String("role")) o.role = words.value(2);
+    words.clear();
+    return true;
+}
+
+}  // namespace
 
 std::optional<AdminOptions> parseOptions(const QStringList& args, QString& error) {
     AdminOptions o;
@@ -34,6 +54,7 @@ std::optional<AdminOptions> parseOptions(const QStringList& args, QString& error
         else if (a == QLatin1String("--xlsx")) { if (!(v = value())) return std::nullopt; o.xlsx = *v; }
         else if (a == QLatin1String("--user-bin")) { if (!(v = value())) return std::nullopt; o.userBin = *v; }
         else if (a == QLatin1String("--login-file")) { if (!(v = value())) return std::nullopt; o.loginFile = *v; }
+        else if (a == QLatin1String("--role")) { if (!(v = value())) return std::nullopt; o.role = *v; }
         else if (a == QLatin1String("--host")) { if (!(v = value())) return std::nullopt; o.host = *v; }
         else if (a == QLatin1String("--port")) {
             if (!(v = value())) return std::nullopt;
@@ -57,7 +78,7 @@ std::optional<AdminOptions> parseOptions(const QStringList& args, QString& error
     }
     o.command = words.takeFirst();
     const QStringList commands{QStringLiteral("charge"), QStringLiteral("import"), QStringLiteral("backup"),
-                               QStringLiteral("reload"), QStringLiteral("verify")};
+                               QStringLiteral("reload"), QStringLiteral("verify"), QStringLiteral("user")};
     if (!commands.contains(o.command)) {
         error = QStringLiteral("Ошибка! Неизвестная команда \"%1\".").arg(o.command);
         return std::nullopt;
@@ -71,6 +92,11 @@ std::optional<AdminOptions> parseOptions(const QStringList& args, QString& error
         o.importKind = words[0];
         o.file = words[1];
         words.clear();
+    }
+    if (o.command == QLatin1String("user") && !parseUserWords(words, o, error)) return std::nullopt;
+    if (!o.role.isEmpty() && o.userAction != QLatin1String("add") && o.userAction != QLatin1String("role")) {
+        error = QStringLiteral("Ошибка! Параметры не подходят к команде %1.").arg(o.command);
+        return std::nullopt;
     }
     if (!words.isEmpty()) {
         error = QStringLiteral("Ошибка! Лишний аргумент \"%1\".").arg(words.first());

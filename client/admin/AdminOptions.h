@@ -7,7 +7,7 @@
 namespace kavrin::admin {
 
 struct AdminOptions {
-    QString command;          // charge, import, backup, reload, verify
+    QString command;          // charge, import, backup, reload, verify, user
     QString importKind;       // new, modify, payments
     QString file;             // the import file
     bool dryRun = false;
@@ -21,6 +21,9 @@ struct AdminOptions {
     QString host;
     std::optional<int> port;
     bool help = false;        // --help or -h: the usage, nothing else
+    QString userAction;       // add, list, role, password, lock, unlock
+    QString userName;
+    QString role;             // for user add (--role) and user role
 };
 
 // Parses the arguments after the program name; on a mistake returns nullopt and sets `error`.
@@ -35,6 +38,8 @@ inline const QString kUsageText = QStringLiteral(
     "  backup                                     резервная копия базы\n"
     "  reload                                     перезагрузка базы\n"
     "  verify --user-bin ФАЙЛ [--fix]             сверка файла мест головной станции с базой\n"
+    "  user add ИМЯ --role cashier|operator|admin  новый пользователь (пароль читается со стандартного ввода)\n"
+    "  user list | role ИМЯ РОЛЬ | password ИМЯ | lock ИМЯ | unlock ИМЯ   пользователи и их права\n"
     "Вход в базу: файл --login-file (группа [client]: user, password, host, port; права 0600)\n"
     "или переменные окружения KAVRIN_USER и KAVRIN_PASSWORD.");
 

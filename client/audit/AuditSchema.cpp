@@ -67,8 +67,9 @@ QString triggerBody(const AuditedTable& table, const QString& event, const QStri
                  changedValues(QStringLiteral("OLD"), columns) + QStringLiteral(", ") +
                  changedValues(QStringLiteral("NEW"), columns) + QStringLiteral("); END IF");
     // The pause is tested alone and first: the server prepares a condition afresh for every row, so a paused
-    // trigger must not carry the comparison of every column with it.
-    return QStringLiteral("IF @kavrin_audit_off IS NULL THEN ") + insert + QStringLiteral("; END IF");
+    // trigger must not carry the comparison of every column with it. The variable is looked at before the
+    // pause table, so an ordinary session pays nothing for it.
+    return QStringLiteral("IF ") + audit_sql::pausedCondition + QStringLiteral(" THEN ") + insert + QStringLiteral("; END IF");
 }
 
 QString createTrigger(const AuditedTable& table, const QString& event, const QStringList& columns) {
@@ -79,6 +80,7 @@ QString createTrigger(const AuditedTable& table, const QString& event, const QSt
 
 void upgrade(const std::function<QSqlQuery(const QString&)>& run) {
     run(audit_sql::createTable);
+    run(audit_sql::createPauseTable);
     QHash<QString, QString> existing;
     for (QSqlQuery q = execSql(audit_sql::selectTriggers); q.next();) existing.insert(q.value(0).toString(), q.value(1).toString());
     for (const AuditedTable& table : auditedTables()) {

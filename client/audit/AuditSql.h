@@ -29,15 +29,37 @@ inline const QString selectTriggers = QStringLiteral(
     "select TRIGGER_NAME, ACTION_STATEMENT from information_schema.TRIGGERS where TRIGGER_SCHEMA=DATABASE() "
     "and TRIGGER_NAME like 'audit\\_%'");
 
-// While this session variable is set, the triggers record nothing: a charging pass records itself once.
+// The sessions allowed to pause the triggers: a row for the connection and its login, which only the charge and
+// administrator roles may write. The session variable alone pauses nothing (anyone can set it); it only spares
+// the triggers the look-up in every ordinary session.
+inline const QString createPauseTable = QStringLiteral(
+    "CREATE TABLE IF NOT EXISTS `audit_pause` (\n"
+    "  `connection_id` BIGINT UNSIGNED NOT NULL,\n"
+    "  `account` VARCHAR(190) NOT NULL,\n"
+    "  PRIMARY KEY (`connection_id`, `account`)\n"
+    ") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4");
+inline const QString pausedCondition = QStringLiteral(
+    "@kavrin_audit_off IS NULL OR NOT EXISTS (SELECT 1 FROM audit_pause WHERE connection_id = CONNECTION_ID() "
+    "AND account = USER())");
+
+// While a pause row and the session variable are there, the triggers record nothing: a charging pass records
+// itself once.
+inline const QString pauseRow = QStringLiteral("REPLACE INTO audit_pause (connection_id, account) VALUES (CONNECTION_ID(), USER())");
 inline const QString pause = QStringLiteral("SET @kavrin_audit_off = 1");
+inline const QString resumeRow = QStringLiteral("DELETE FROM audit_pause WHERE connection_id = CONNECTION_ID() AND account = USER()");
 inline const QString resume = QStringLiteral("SET @kavrin_audit_off = NULL");
 inline const QString insertSummary = QStringLiteral(
     "INSERT INTO audit (account, table_name, row_key, action, new_values) VALUES (USER(), 'spisanie', ?, 'CHARGE', ?)");
 
-// The journal screen: the rows of a period, newest first. Both ends are bound.
+// The journal screen: the rows of a period, newest first, with the subscriber a row concerns (a subscriber's
+// row, or a journal row naming one) and optionally only one person's or one subscriber's. Bound: the period's
+// two ends, the person twice ('' for everyone), the subscriber's number twice (0 for all).
 inline const QString selectPeriod = QStringLiteral(
-    "select id, changed_at, account, table_name, row_key, action, old_values, new_values from audit "
-    "where changed_at >= ? and changed_at < ? order by id desc");
+    "select t.id, t.changed_at, t.account, t.table_name, t.row_key, t.action, t.old_values, t.new_values, "
+    "s.Id as subscriber_id, CONCAT_WS(' ', s.Name1, s.Name2, s.Name3) as subscriber from audit t "
+    "left join abons s on s.Id = CASE t.table_name WHEN 'abons' THEN t.row_key WHEN 'prihod_rashod' THEN "
+    "REGEXP_SUBSTR(REGEXP_SUBSTR(COALESCE(t.new_values, t.old_values), '(^|; )id_abona=[0-9]+'), '[0-9]+$') END "
+    "where t.changed_at >= ? and t.changed_at < ? and (? = '' or SUBSTRING_INDEX(t.account, '@', 1) = ?) "
+    "and (? = 0 or s.Id = ?) order by t.id desc");
 
 }  // namespace kavrin::audit_sql

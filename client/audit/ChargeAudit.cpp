@@ -5,11 +5,16 @@
 
 namespace kavrin::audit {
 
-ChargeAudit::ChargeAudit() { execSql(audit_sql::pause); }
+ChargeAudit::ChargeAudit() {
+    // Refused (and the pass with it) for an account without the charge or administrator rights.
+    execSql(audit_sql::pauseRow);
+    execSql(audit_sql::pause);
+}
 
 ChargeAudit::~ChargeAudit() {
     try {
         execSql(audit_sql::resume);
+        execSql(audit_sql::resumeRow);
     } catch (const DatabaseError&) {
         // A lost connection forgets its variables with it.
     }

@@ -8,8 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <algorithm>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryFile>
 
 namespace kavrin {
@@ -24,75 +24,110 @@ QString optionValue(const QString& v) {
 
 void fail(const QString& why) { showMessage(QStringLiteral("Ошибка! Резервная копия базы не создана: ") + why); }
 
+// mysqldump ends a whole dump with "-- Dump completed on ..."; a dump cut short (a killed dumper, a full disk,
+// a program that only pretends) lacks it.
+bool endsComplete(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    f.seek(std::max<qint64>(0, f.size() - 200));
+    return f.readAll().trimmed().split('\n').constLast().startsWith("-- Dump completed");
+}
+
 }  // namespace
 
 DumpLogin DumpLogin::fromConnection() {
     QSqlDatabase db = connection();
-    return DumpLogin{db.userName(), db.hostName(), db.password(), db.port() > 0 ? db.port() : 3306};
+    const bool triggers = scalarSql(QStringLiteral("select count(*) from information_schema.USER_PRIVILEGES where "
+                                                   "PRIVILEGE_TYPE='TRIGGER'"))
+                              .toInt() > 0;
+    return DumpLogin{db.userName(), db.hostName(), db.password(), db.port() > 0 ? db.port() : 3306, triggers};
 }
 
 Backup::Backup(DumpLogin login, QDir workDir) : login_(std::move(login)), workDir_(std::move(workDir)) {}
 
-QString Backup::baseName(const QDate& day) {
-    QString date = QLocale().toString(day, QLocale::ShortFormat);
-    for (QChar& c : date)
+QString Backup::baseName(const QDateTime& moment) {
+    QString stamp = QLocale().toString(moment.date(), QLocale::ShortFormat) + QLatin1Char('_') +
+                    moment.time().toString(QStringLiteral("HH-mm-ss"));
+    for (QChar& c : stamp)
         if (QStringLiteral("/\\:*?\"<>| ").contains(c)) c = QLatin1Char('-');
-    return QStringLiteral("kavrin_mysql_backup_") + date;
+    return QStringLiteral("kavrin_mysql_backup_") + stamp;
 }
 
 QString Backup::findProgram(const QString& name) const {
-    const QFileInfo local(workDir_.filePath(name));
-    if (local.isFile() && local.isExecutable()) return local.absoluteFilePath();
-    return QStandardPaths::findExecutable(name);
+    for (const QString& dir : programDirs) {
+        const QFileInfo program(QDir(dir).filePath(name));
+        if (program.isFile() && program.isExecutable()) return program.absoluteFilePath();
+    }
+    return {};
+}
+
+// The name of this backup: two in the same second get "_2", "_3"... rather than one replacing the other.
+QString Backup::freeBaseName(const QDir& folder) const {
+    const QString base = baseName(Clock::current().now());
+    QString name = base;
+    for (int n = 2; !folder.entryList({name + QStringLiteral(".*")}, QDir::Files | QDir::Hidden).isEmpty(); ++n)
+        name = base + QStringLiteral("_%1").arg(n);
+    return name;
+}
+
+bool Backup::makeFolder(QDir& folder) {
+    workDir_.mkpath(folderName());
+    folder = QDir(workDir_.filePath(folderName()));
+    if (!folder.exists() || !QFile::setPermissions(folder.absolutePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
+        showMessage(systemErrorText(QStringLiteral("Резервная копия базы не создана: не удалось создать папку ") +
+                                        QDir::toNativeSeparators(folder.absolutePath()),
+                                    QString()));
+        return false;
+    }
+    return true;
 }
 
 Backup::Outcome Backup::Button10Click() {
     saved_.clear();
     const QString dumper = findProgram(QStringLiteral("mysqldump"));
     if (dumper.isEmpty()) {
-        showMessage(QStringLiteral("Файл mysqldump не найден. Поместите его в папку с программой или в один из "
-                                   "каталогов PATH."));
+        showMessage(QStringLiteral("Файл mysqldump не найден в %1. Установите пакет mariadb-client.")
+                        .arg(programDirs.join(QStringLiteral(", "))));
         return DumperMissing;
     }
+    QDir folder;
+    if (!makeFolder(folder)) return Failed;
     if (showTask) showTask(QStringLiteral("Задача: BackUP"));
-    const QString base = baseName(Clock::current().today());
+    const QString base = freeBaseName(folder);
     const QString dumpName = base + QStringLiteral(".sql");
     const QString archiveName = base + QStringLiteral(".rar");
-    workDir_.mkpath(folderName());
 
-    const bool dumped = dump(dumper, workDir_.filePath(dumpName));
+    const bool dumped = dump(dumper, folder.filePath(dumpName));
     if (hideTask) hideTask();
     if (!dumped) return Failed;
 
     const QString archiver = findProgram(QStringLiteral("rar"));
     if (archiver.isEmpty()) {
         // Without rar the dump is packed by gzip, always present on Linux, so the operator is not interrupted.
+        // gzip keeps the file's mode.
         const QString gzip = findProgram(QStringLiteral("gzip"));
-        if (!gzip.isEmpty() && compress(gzip, dumpName)) return Compressed;
-        showMessage(QStringLiteral("Файл rar не найден. Поместите его в папку с программой или в один из каталогов PATH."));
-        if (!moveInto(dumpName)) {
-            fail(QStringLiteral("не удалось перенести файл %1 в папку %2.").arg(dumpName, folderName()));
-            return Failed;
+        const QString packed = dumpName + QStringLiteral(".gz");
+        if (!gzip.isEmpty() && run(gzip, {QStringLiteral("-n"), QStringLiteral("--"), dumpName}, folder) && folder.exists(packed)) {
+            saved_ = folder.absoluteFilePath(packed);
+            return Compressed;
         }
+        folder.remove(packed);
+        if (gzip.isEmpty())
+            showMessage(QStringLiteral("Файл rar не найден в %1. Резервная копия сохранена без упаковки.")
+                            .arg(programDirs.join(QStringLiteral(", "))));
+        saved_ = folder.absoluteFilePath(dumpName);
         return Unpacked;
     }
 
-    workDir_.remove(archiveName);  // a leftover would receive this dump beside an older one
-    QProcess rar;
-    rar.setWorkingDirectory(workDir_.absolutePath());
-    rar.setProcessChannelMode(QProcess::ForwardedChannels);
-    rar.start(archiver, {QStringLiteral("a"), archiveName, dumpName});
-    rar.waitForFinished(-1);
-
-    if (workDir_.exists(archiveName) && moveInto(archiveName)) {
-        workDir_.remove(dumpName);
+    if (run(archiver, {QStringLiteral("a"), archiveName, dumpName}, folder) && folder.exists(archiveName)) {
+        QFile::setPermissions(folder.filePath(archiveName), QFile::ReadOwner | QFile::WriteOwner);
+        folder.remove(dumpName);
+        saved_ = folder.absoluteFilePath(archiveName);
         return Archived;
     }
     // No archive: the dump itself is the backup, so it is kept.
-    if (!moveInto(dumpName)) {
-        fail(QStringLiteral("архив не создан, а файл %1 не удалось перенести в папку %2.").arg(dumpName, folderName()));
-        return Failed;
-    }
+    folder.remove(archiveName);
+    saved_ = folder.absoluteFilePath(dumpName);
     showMessage(QStringLiteral("Внимание! Архиватор не создал архив. Резервная копия сохранена без упаковки: %1/%2")
                     .arg(folderName(), dumpName));
     return Unpacked;
@@ -100,10 +135,11 @@ Backup::Outcome Backup::Button10Click() {
 
 bool Backup::dump(const QString& program, const QString& dumpPath) {
     QFile out(dumpPath);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) || !out.setPermissions(QFile::ReadOwner | QFile::WriteOwner)) {
         showMessage(systemErrorText(QStringLiteral("Резервная копия базы не создана: не удалось создать файл ") +
                                         QDir::toNativeSeparators(dumpPath),
                                     out.errorString()));
+        if (out.isOpen()) QFile::remove(dumpPath);
         return false;
     }
     out.close();
@@ -122,11 +158,14 @@ bool Backup::dump(const QString& program, const QString& dumpPath) {
     options.flush();
 
     QProcess process;
-    process.setWorkingDirectory(workDir_.absolutePath());
+    process.setWorkingDirectory(QFileInfo(dumpPath).absolutePath());
     process.setStandardOutputFile(dumpPath, QIODevice::Truncate);
-    process.start(program, {QStringLiteral("--defaults-extra-file=") + options.fileName(),
-                            QStringLiteral("-u") + login_.user, QStringLiteral("-P%1").arg(login_.port),
-                            QStringLiteral("-h") + login_.host, QStringLiteral("kavrin")});
+    // The dump locks the tables it reads: only the roles that may back up (administrator, daily charge) hold
+    // that right, so a desk without it gets the refusal instead of a dump of what it happens to see.
+    QStringList args{QStringLiteral("--defaults-extra-file=") + options.fileName(), QStringLiteral("-u") + login_.user,
+                     QStringLiteral("-P%1").arg(login_.port), QStringLiteral("-h") + login_.host};
+    if (!login_.triggers) args << QStringLiteral("--skip-triggers");
+    process.start(program, args << QStringLiteral("kavrin"));
     if (!process.waitForStarted(-1)) {
         showMessage(systemErrorText(QStringLiteral("Резервная копия базы не создана: не удалось запустить ") + program,
                                     process.errorString()));
@@ -146,29 +185,22 @@ bool Backup::dump(const QString& program, const QString& dumpPath) {
         QFile::remove(dumpPath);
         return false;
     }
-    return true;
-}
-
-bool Backup::moveInto(const QString& fileName) {
-    const QString target = folderName() + QLatin1Char('/') + fileName;
-    workDir_.remove(target);
-    if (!workDir_.rename(fileName, target)) return false;
-    saved_ = workDir_.absoluteFilePath(target);
-    return true;
-}
-
-bool Backup::compress(const QString& program, const QString& dumpName) {
-    const QString packed = dumpName + QStringLiteral(".gz");
-    workDir_.remove(packed);
-    QProcess gzip;
-    gzip.setWorkingDirectory(workDir_.absolutePath());
-    gzip.start(program, {QStringLiteral("-f"), QStringLiteral("-n"), QStringLiteral("--"), dumpName});
-    gzip.waitForFinished(-1);
-    if (gzip.exitStatus() != QProcess::NormalExit || gzip.exitCode() != 0 || !workDir_.exists(packed)) {
-        workDir_.remove(packed);
-        return false;  // the dump is still there and is kept unpacked
+    if (!endsComplete(dumpPath)) {
+        fail(QStringLiteral("дамп базы оборван: в конце нет отметки о завершении.") + detail);
+        QFile::remove(dumpPath);
+        return false;
     }
-    return moveInto(packed);
+    return true;
+}
+
+bool Backup::run(const QString& program, const QStringList& args, const QDir& folder) {
+    QProcess p;
+    p.setWorkingDirectory(folder.absolutePath());
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start(program, args);
+    if (!p.waitForStarted(-1)) return false;
+    p.waitForFinished(-1);
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 QString Backup::savedText() const {

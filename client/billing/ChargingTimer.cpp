@@ -24,7 +24,12 @@ void ChargingTimer::Timer1Timer() {
     try {
         if (read_config) read_config();
         const bool on = automaticChargingOn && automaticChargingOn();
-        if (on && Button9Click) Button9Click();
+        const bool allowed = !mayCharge || mayCharge();
+        if (on && allowed && Button9Click) Button9Click();
+        if (on && !allowed && !toldLeftToOthers_ && showStatus) {
+            showStatus(leftToOthersText());
+            toldLeftToOthers_ = true;
+        }
         if (setManualRunVisible) setManualRunVisible(!on);
     } catch (const DatabaseError& e) {
         // A lost connection must not stop the timer: the next tick tries again.

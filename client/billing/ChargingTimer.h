@@ -21,11 +21,21 @@ public:
     std::function<bool()> automaticChargingOn;      // as just read
     std::function<void()> Button9Click;             // the charging run
     std::function<void(bool)> setManualRunVisible;  // N13
+    // A desk without the right to charge (a cashier's, an operator's) leaves the run to the daily timer or an
+    // administrator's client and says so once on the status line.
+    std::function<bool()> mayCharge;
+    std::function<void(const QString&)> showStatus;
 
     void Timer1Timer();
 
+    static QString leftToOthersText() {
+        return QStringLiteral("Автоматическое списание выполняет ежедневный таймер или клиент администратора: у вашей "
+                              "учётной записи нет права на списание.");
+    }
+
 private:
     QTimer& timer_;
+    bool toldLeftToOthers_ = false;
 };
 
 }  // namespace kavrin

@@ -1,5 +1,7 @@
 #include "common/ErrorText.h"
 
+#include "common/Refusals.h"
+
 namespace kavrin {
 
 namespace {
@@ -16,6 +18,7 @@ QString withOriginal(const QString& sentence, const QString& original) {
 }  // namespace
 
 QString databaseErrorText(const QString& original) {
+    if (const QString refused = access::refusalText(original); !refused.isEmpty()) return refused;
     if (isOwnMessage(original)) return original;
     return withOriginal(QStringLiteral("Ошибка! Сервер базы данных не выполнил операцию. "
                                        "Проверьте связь с сервером MySQL и повторите действие; если ошибка "

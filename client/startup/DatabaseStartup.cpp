@@ -1,5 +1,6 @@
 #include "startup/DatabaseStartup.h"
 
+#include "access/SessionRights.h"
 #include "common/Dialogs.h"
 #include "data/Datasets.h"
 #include "data/Retry.h"
@@ -17,6 +18,7 @@ void connectAndOpenDatasets(DatabaseConnection& connection) {
     // A server lost (or a cluster node refusing) while the schema is checked and the data read: the next one.
     retryTransaction(QStringLiteral("Подключение к базе данных"), [] {
         const SchemaUpgradeResult upgrade = upgradeSchema();
+        access::setCurrentRights(access::SessionRights::read());
         Datasets& data = Datasets::shared();
         data.scratch.setCommandText(upgrade.scratchText);
         data.openAll();

@@ -1,5 +1,6 @@
 #include "startup/SchemaUpgrade.h"
 
+#include "access/AccessGrants.h"
 #include "audit/AuditSchema.h"
 #include "startup/CashierMoneySchema.h"
 #include "data/Sql.h"
@@ -70,10 +71,18 @@ void addReplicationKeys(Run& run) {
     for (const QString& table : keyless) run(kReplicationKeyAddition.arg(table));
 }
 
+// The roles of the people and services and their grants (see access/AccessGrants.h).
+void upgradeRoles(const std::function<QSqlQuery(const QString&)>& run) { access::upgrade(run); }
+
 }  // namespace
 
 SchemaUpgradeResult upgradeSchema() {
     SchemaUpgradeResult result;
+    // Only the database superuser may change the schema and the grants; a person's session uses them as they are.
+    if (!access::sessionIsSuperuser()) {
+        result.scratchText = kAfterAddition;
+        return result;
+    }
     const auto run = [&](const QString& sql) {
         result.executed << sql;
         return execSql(sql);
@@ -87,10 +96,13 @@ SchemaUpgradeResult upgradeSchema() {
     }
     if (!run(kChangeMarkerProbe).next())
         for (const QString& statement : kChangeMarkerAdditions) run(statement);
+    else
+        run(kChangeMarkerAdditions[2]);  // a dump made without triggers (an administrator's backup) restored
     // Before the audit trail, so that its triggers are made with the journal's and the settings' new columns.
     cashier_schema::upgrade(run);
     audit::upgrade(run);
     addReplicationKeys(run);
+    upgradeRoles(run);
     return result;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Brings the schema of an older installation up to date on every connection: widens the channel and package
 // names, adds the columns later versions of the client rely on when a probe finds them missing, and sets up
-// the audit trail (its table and triggers).
+// the audit trail (its table and triggers) and the roles with their grants. Only a session of the database
+// superuser upgrades; any other leaves the schema as it is.
 #include <QString>
 #include <QStringList>
 

@@ -17,8 +17,7 @@ SingleInstance::SingleInstance(const QString& lockPath) {
     // file that another user created, even though locking it is allowed.
     fd_ = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0 && errno == ENOENT) {
-        fd_ = ::open(path.constData(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
-        if (fd_ >= 0) ::fchmod(fd_, 0666);  // any user of the machine must be able to take it later
+        fd_ = ::open(path.constData(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
     }
     // A lock file that cannot be opened at all (a broken temporary folder) must not lock the operator out.
     if (fd_ < 0) return;
@@ -33,7 +32,14 @@ SingleInstance::~SingleInstance() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-QString SingleInstance::defaultLockPath() { return QDir::tempPath() + QStringLiteral("/Kavrin.exe.lock"); }
+QString SingleInstance::lockPathFor(const QString& runtimeDir, unsigned uid) {
+    if (!runtimeDir.isEmpty() && QDir(runtimeDir).exists()) return QDir(runtimeDir).filePath(QStringLiteral("Kavrin.exe.lock"));
+    return QDir::tempPath() + QStringLiteral("/Kavrin.exe-%1.lock").arg(uid);
+}
+
+QString SingleInstance::defaultLockPath() {
+    return lockPathFor(qEnvironmentVariable("XDG_RUNTIME_DIR"), static_cast<unsigned>(::getuid()));
+}
 
 bool admitThisCopy(const SingleInstance& instance) {
     if (instance.isFirst()) return true;

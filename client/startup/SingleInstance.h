@@ -1,6 +1,7 @@
 #pragma once
-// One running copy of the client per machine. The copy that starts first holds an exclusive lock on a file
-// in the temporary folder for as long as it runs; the system drops the lock when the process ends, so a copy
+// One running copy of the client per person: several cashiers on one terminal server each run their own, and
+// the database keeps two desks from charging at once. The copy that starts first holds an exclusive lock on a
+// file of the user's own (the session's runtime folder, else the temporary folder) for as long as it runs; the system drops the lock when the process ends, so a copy
 // that crashed never blocks the next start.
 #include <QString>
 
@@ -17,6 +18,8 @@ public:
     bool isFirst() const { return first_; }
 
     static QString defaultLockPath();
+    // The lock file of user `uid` given the session's runtime folder (XDG_RUNTIME_DIR, may be empty).
+    static QString lockPathFor(const QString& runtimeDir, unsigned uid);
 
 private:
     int fd_ = -1;

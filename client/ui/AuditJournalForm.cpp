@@ -2,6 +2,7 @@
 
 #include "audit/AuditSql.h"
 #include "audit/AuditTexts.h"
+#include "billing/Settings.h"
 #include "common/Clock.h"
 #include "common/Dialogs.h"
 #include "data/DataSetModel.h"
@@ -14,6 +15,8 @@
 
 #include <QDateEdit>
 #include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLineEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -28,10 +31,11 @@ QVector<DataSetColumn> auditColumns() {
         c.readOnly = true;
         return c;
     };
-    return {column("id", QStringLiteral("Номер"), 60),         column("changed_at", QStringLiteral("Когда"), 130),
-            column("account", QStringLiteral("Кто"), 130),     column("table_text", QStringLiteral("Таблица"), 100),
-            column("row_key", QStringLiteral("Запись"), 60),   column("action_text", QStringLiteral("Действие"), 110),
-            column("old_values", QStringLiteral("Было"), 260), column("new_values", QStringLiteral("Стало"), 260)};
+    return {column("id", QStringLiteral("Номер"), 60),          column("changed_at", QStringLiteral("Когда"), 130),
+            column("person", QStringLiteral("Кто"), 90),        column("subscriber", QStringLiteral("Абонент"), 140),
+            column("table_text", QStringLiteral("Таблица"), 100), column("row_key", QStringLiteral("Запись"), 60),
+            column("action_text", QStringLiteral("Действие"), 110), column("old_text", QStringLiteral("Было"), 260),
+            column("new_text", QStringLiteral("Стало"), 260)};
 }
 
 }  // namespace
@@ -47,6 +51,16 @@ AuditJournalForm::AuditJournalForm(QWidget* parent) : QDialog(parent), journal(a
     journal.addCalculatedField(QStringLiteral("action_text"), [](const ClientDataSet& d, int row) {
         return QVariant(audit::actionTitle(d.value(row, d.fieldIndex(QStringLiteral("action"))).toString()));
     });
+    journal.addCalculatedField(QStringLiteral("person"), [](const ClientDataSet& d, int row) {
+        return QVariant(audit::personName(d.value(row, d.fieldIndex(QStringLiteral("account"))).toString()));
+    });
+    for (const char* side : {"old", "new"}) {
+        const QString source = QLatin1String(side) + QStringLiteral("_values");
+        journal.addCalculatedField(QLatin1String(side) + QStringLiteral("_text"), [source](const ClientDataSet& d, int row) {
+            return QVariant(audit::valuesText(d.value(row, d.fieldIndex(QStringLiteral("table_name"))).toString(),
+                                              d.value(row, d.fieldIndex(source)).toString(), Settings::current().currencyName()));
+        });
+    }
 
     model_ = new DataSetModel(journal, auditColumns(), this);
     view = new FilterProxyModel(this);
@@ -65,6 +79,15 @@ AuditJournalForm::AuditJournalForm(QWidget* parent) : QDialog(parent), journal(a
     period->addWidget(fromDate);
     period->addWidget(new QLabel(QStringLiteral("ПО"), this));
     period->addWidget(toDate);
+    personFilter = new QLineEdit(this);
+    personFilter->setPlaceholderText(QStringLiteral("все"));
+    subscriberFilter = new QLineEdit(this);
+    subscriberFilter->setPlaceholderText(QStringLiteral("все"));
+    subscriberFilter->setValidator(new QIntValidator(0, 2147483647, subscriberFilter));
+    period->addWidget(new QLabel(QStringLiteral("Кто"), this));
+    period->addWidget(personFilter);
+    period->addWidget(new QLabel(QStringLiteral("Абонент №"), this));
+    period->addWidget(subscriberFilter);
     period->addWidget(chooseButton);
     period->addStretch();
     auto* bottom = new QHBoxLayout;
@@ -87,7 +110,10 @@ void AuditJournalForm::showEvent(QShowEvent* event) {
 void AuditJournalForm::chooseClick() {
     reportErrors([&] {
         journal.close();
-        journal.setParams(journal_sql::periodBinds(fromDate->date(), toDate->date()));
+        const QString person = personFilter->text().trimmed();
+        const int subscriber = subscriberFilter->text().toInt();
+        journal.setParams(journal_sql::periodBinds(fromDate->date(), toDate->date()) +
+                          QVariantList{person, person, subscriber, subscriber});
         journal.open();
     });
 }

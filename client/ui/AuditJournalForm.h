@@ -1,12 +1,14 @@
 #pragma once
 // The journal of changes: who changed which subscriber, payment, package, channel, street or setting, and
-// when, as the database recorded it. Read-only; a period is chosen as in the other reports, and what the grid
-// shows is exported.
+// when, as the database recorded it, in the operator's words (captions, amounts in the currency, the person and
+// the subscriber by name). Read-only; a period is chosen as in the other reports, optionally one person or one
+// subscriber, and what the grid shows is exported.
 #include "data/ClientDataSet.h"
 
 #include <QDialog>
 
 class QDateEdit;
+class QLineEdit;
 class QPushButton;
 class QTableView;
 
@@ -23,6 +25,8 @@ public:
     ClientDataSet journal;  // its own chain: no other screen reads the audit trail
     QDateEdit* fromDate = nullptr;
     QDateEdit* toDate = nullptr;
+    QLineEdit* personFilter = nullptr;      // an account's name; empty for everyone
+    QLineEdit* subscriberFilter = nullptr;  // a subscriber's number; empty for all
     QPushButton* chooseButton = nullptr;  // "Выбрать"
     QPushButton* exportButton = nullptr;  // "Экспорт в Excel"
     QTableView* grid = nullptr;

@@ -155,6 +155,7 @@ void TForm1::createMenu() {
     MySQL1 = item(MainMenu1Admin, "MySQL1", QStringLiteral("Выполнить MySQL запрос"), &TForm1::MySQL1Click);
     N12 = item(MainMenu1Admin, "N12", QStringLiteral("Другие отчёты"), &TForm1::N12Click);
     AuditJournal1 = item(MainMenu1Admin, "AuditJournal1", QStringLiteral("Журнал изменений"), &TForm1::AuditJournal1Click);
+    Users1 = item(MainMenu1Admin, "Users1", QStringLiteral("Пользователи"), &TForm1::Users1Click);
     N9 = item(MainMenu1Admin, "N9", QStringLiteral("Настройки"), &TForm1::N9Click);
 
     createCashierMenu();
@@ -196,6 +197,7 @@ void TForm1::FormShow() {
         close();
         return;
     }
+    applyRights();
     Timer1->start();
     cxGrid2->setFocus();
 }

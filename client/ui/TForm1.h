@@ -128,11 +128,15 @@ public:
     QAction* MySQL1 = nullptr;
     QAction* N12 = nullptr;
     QAction* AuditJournal1 = nullptr;  // the journal of changes (audit trail)
+    QAction* Users1 = nullptr;         // the people's accounts (administrators)
     QAction* N9 = nullptr;
     QAction* N11 = nullptr;
     // The cashier's menu "Касса" (TForm1Cashier.cpp): the debtors and the day's cash, the charts.
     QMenu* cashierMenu = nullptr;
     void createCashierMenu();
+
+    // Menu items and buttons follow the role of the person logged in (TForm1Rights.cpp).
+    void applyRights();
 
     // The status line at the foot of the window: what the last action did.
     void showStatus(const QString& text);
@@ -182,6 +186,7 @@ public slots:
     void MySQL1Click();
     void N12Click();
     void AuditJournal1Click();
+    void Users1Click();
     void N9Click();
     void N11Click();
 

@@ -1,5 +1,6 @@
 // The main window's billing hooks: the money dialog and journal buttons, the charging timer and run, the
 // backup and the settings window.
+#include "access/SessionRights.h"
 #include "billing/Backup.h"
 #include "billing/ChargingMarks.h"
 #include "billing/ChargingRun.h"
@@ -50,6 +51,8 @@ void TForm1::createBillingControls() {
     timer->automaticChargingOn = [] { return Settings::current().automaticChargingOn(); };
     timer->Button9Click = [this] { Button9Click(); };
     timer->setManualRunVisible = [this](bool visible) { N13->setVisible(visible); };
+    timer->mayCharge = [] { return access::currentRights().may(access::Right::Charge); };
+    timer->showStatus = [this](const QString& text) { showStatus(text); };
 }
 
 void TForm1::Button7Click() {

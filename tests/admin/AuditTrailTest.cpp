@@ -15,6 +15,7 @@
 #include "data/Sql.h"
 
 #include <QDateEdit>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTableView>
@@ -37,8 +38,9 @@ TEST_F(AuditTrailTest, NewInstallationHoldsTheTriggersTheUpgradeWouldMake) {
         sent << sql;
         return execSql(sql);
     });
-    ASSERT_EQ(sent.size(), 1) << sent.join(u'\n').left(2000).toStdString();
+    ASSERT_EQ(sent.size(), 2) << sent.join(u'\n').left(2000).toStdString();
     EXPECT_TRUE(sent[0].startsWith(QStringLiteral("CREATE TABLE IF NOT EXISTS `audit`")));
+    EXPECT_TRUE(sent[1].startsWith(QStringLiteral("CREATE TABLE IF NOT EXISTS `audit_pause`")));
     EXPECT_EQ(intOf(QStringLiteral("select count(*) from information_schema.TRIGGERS where TRIGGER_SCHEMA='kavrin' "
                                    "and TRIGGER_NAME like 'audit\\_%'")),
               21);
@@ -55,7 +57,7 @@ TEST_F(AuditTrailTest, OlderInstallationGetsTheTrailFittingItsColumns) {
     EXPECT_EQ(auditRows().at(1), QStringLiteral("1|pakets|3|UPDATE|paket_cost=4500|paket_cost=5000"));
     // A second upgrade finds them in place.
     const SchemaUpgradeResult again = upgradeSchema();
-    EXPECT_FALSE(again.executed.join(u'\n').contains(QStringLiteral("TRIGGER")));
+    EXPECT_FALSE(again.executed.join(u'\n').contains(QStringLiteral("TRIGGER `audit_")));
 }
 
 TEST_F(AuditTrailTest, RecordsAnEditInKavrinOneInTheSqlConsoleAndAPayment) {
@@ -114,23 +116,40 @@ TEST_F(AuditTrailTest, AChargingPassIsOneSummaryRowAndTheTrailGoesOnAfterIt) {
     Clock::install(nullptr);
 }
 
-TEST_F(AuditTrailTest, JournalScreenShowsThePeriodNewestFirst) {
+TEST_F(AuditTrailTest, JournalScreenShowsThePeriodNewestFirstInTheOperatorsWords) {
     exec(QStringLiteral("delete from audit"));
-    exec(QStringLiteral("insert into audit (changed_at, account, table_name, row_key, action, new_values) values "
-                        "(NOW() - INTERVAL 30 DAY, 'old@x', 'abons', '1', 'INSERT', 'Id=1'),"
-                        "(NOW(), 'a@x', 'config', '1', 'UPDATE', 'use_coef=1'),"
-                        "(NOW(), 'b@x', 'spisanie', '2', 'CHARGE', 'coef=1')"));
+    exec(QStringLiteral("insert into abons (Id, Name1, Name2) values (5, 'Иванов', 'Пётр')"));
+    exec(QStringLiteral("delete from audit"));
+    exec(QStringLiteral("insert into audit (changed_at, account, table_name, row_key, action, old_values, new_values) values "
+                        "(NOW() - INTERVAL 30 DAY, 'old@x', 'abons', '1', 'INSERT', NULL, 'Id=1'),"
+                        "(NOW(), 'anna@10.0.0.5', 'abons', '5', 'UPDATE', 'money=1000', 'money=1250'),"
+                        "(NOW(), 'olga@x', 'prihod_rashod', '9', 'INSERT', NULL, 'nomer_operacii=9; id_abona=5; summa=250'),"
+                        "(NOW(), 'a@x', 'config', '1', 'UPDATE', 'use_coef=0', 'use_coef=1'),"
+                        "(NOW(), 'b@x', 'spisanie', '2', 'CHARGE', NULL, 'coef=1')"));
     AuditJournalForm form;
     form.show();
-    ASSERT_EQ(form.grid->model()->rowCount(), 2);
-    const auto cell = [&](int r, int c) { return form.grid->model()->index(r, c).data().toString(); };
-    EXPECT_EQ(QStringList({cell(0, 2), cell(0, 3), cell(0, 5)}),
-              (QStringList{QStringLiteral("b@x"), QStringLiteral("Списания"), QStringLiteral("Списание средств")}));
-    EXPECT_EQ(QStringList({cell(1, 3), cell(1, 5), cell(1, 7)}),
-              (QStringList{QStringLiteral("Настройки"), QStringLiteral("Изменение"), QStringLiteral("use_coef=1")}));
+    ASSERT_EQ(form.grid->model()->rowCount(), 4);
+    const auto row = [&](int r) {
+        QStringList cells;
+        for (int c : {2, 3, 4, 6, 7, 8}) cells << form.grid->model()->index(r, c).data().toString();
+        return cells.join(u'|');
+    };
+    EXPECT_EQ(row(0), QStringLiteral("b||Списания|Списание средств||Коэффициент: 1"));
+    EXPECT_EQ(row(1), QStringLiteral("a||Настройки|Изменение|Коэффициент: 0|Коэффициент: 1"));
+    EXPECT_EQ(row(2), QStringLiteral("olga|Иванов Пётр|Приход/Расход|Добавление||Номер операции: 9; Абонент: 5; Сумма: 2,5 грн."));
+    EXPECT_EQ(row(3), QStringLiteral("anna|Иванов Пётр|Абоненты|Изменение|Баланс: 10 грн.|Баланс: 12,5 грн."));
+
+    form.personFilter->setText(QStringLiteral("anna"));
+    form.chooseClick();
+    EXPECT_EQ(form.grid->model()->rowCount(), 1);
+    form.personFilter->clear();
+    form.subscriberFilter->setText(QStringLiteral("5"));
+    form.chooseClick();
+    EXPECT_EQ(form.grid->model()->rowCount(), 2);
+    form.subscriberFilter->clear();
     form.fromDate->setDate(form.fromDate->date().addDays(-60));
     form.chooseClick();
-    EXPECT_EQ(form.grid->model()->rowCount(), 3);
+    EXPECT_EQ(form.grid->model()->rowCount(), 5);
     form.close();
 }
 

@@ -7,126 +7,154 @@
 #include "support/TestDatabase.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace kavrin::test {
 namespace {
 
-const QString kBase = QStringLiteral("kavrin_mysql_backup_05.03.2010");
+const QString kBase = QStringLiteral("kavrin_mysql_backup_05.03.2010_12-00-00");
+const QString kComplete = QStringLiteral("echo '-- Dump completed on 2010-03-05 12:00:00'");
 
 class BackupTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
+        ASSERT_TRUE(binDir_.isValid());
         work_ = QDir(dir_.path());
+        bin_ = QDir(binDir_.path());
         clock_.set(QDateTime(QDate(2010, 3, 5), QTime(12, 0)));
         Clock::install(&clock_);
-        // The programs are looked for on PATH as well: hide the real ones.
-        savedPath_ = qgetenv("PATH");
-        qputenv("PATH", "/nonexistent");
     }
-    void TearDown() override {
-        qputenv("PATH", savedPath_);
-        Clock::install(nullptr);
-    }
+    void TearDown() override { Clock::install(nullptr); }
 
-    void script(const QString& name, const QString& body) {
-        QFile f(work_.filePath(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    // A program in the folder the backup takes its programs from (or in `where`).
+    void script(const QString& name, const QString& body, const QDir* where = nullptr) {
+        QFile f((where ? *where : bin_).filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(("#!/bin/sh\n" + body + "\n").toUtf8());
         f.close();
         f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
-    // A dumper that prints its arguments and what its option file holds, so both can be checked.
-    void fakeDumper(const QString& extra = {}) {
+    // A dumper that notes its arguments and what its option file holds (beside the program), then dumps.
+    void fakeDumper(const QString& body = {}) {
+        const QString notes = bin_.filePath(QStringLiteral("dump_args.txt"));
         script(QStringLiteral("mysqldump"),
-               QStringLiteral("echo \"args: $*\" > dump_args.txt\n"
-                              "/bin/cat \"${1#--defaults-extra-file=}\" >> dump_args.txt\n"
-                              "/usr/bin/stat -c %a \"${1#--defaults-extra-file=}\" >> dump_args.txt\n"
-                              "echo \"${1#--defaults-extra-file=}\" > option_file.txt\n") +
-                   (extra.isEmpty() ? QStringLiteral("echo \"-- dump $$\"") : extra));
+               QStringLiteral("echo \"args: $*\" > '%1'\n"
+                              "/bin/cat \"${1#--defaults-extra-file=}\" >> '%1'\n"
+                              "/usr/bin/stat -c %a \"${1#--defaults-extra-file=}\" >> '%1'\n"
+                              "echo \"${1#--defaults-extra-file=}\" > '%2'\n")
+                       .arg(notes, bin_.filePath(QStringLiteral("option_file.txt"))) +
+                   (body.isEmpty() ? QStringLiteral("echo \"-- dump $$\"\n") + kComplete : body));
     }
     // An archiver that "packs" by copying: rar a <archive> <file>.
     void fakeArchiver() { script(QStringLiteral("rar"), QStringLiteral("[ \"$1\" = a ] && /bin/cp \"$3\" \"$2\"")); }
+    void linkGzip() {
+        const QString gzip = QStandardPaths::findExecutable(QStringLiteral("gzip"), {QStringLiteral("/usr/bin"), QStringLiteral("/bin")});
+        ASSERT_FALSE(gzip.isEmpty());
+        ASSERT_TRUE(QFile::link(gzip, bin_.filePath(QStringLiteral("gzip"))));
+    }
 
     Backup backup() {
         Backup b(DumpLogin{QStringLiteral("oper"), QStringLiteral("db.local"), QStringLiteral("s3cret \"x\""), 3307}, work_);
+        b.programDirs = {bin_.absolutePath()};
         b.showTask = [this](const QString& t) { tasks_ << t; };
         b.hideTask = [this] { tasks_ << QStringLiteral("hidden"); };
         return b;
     }
-    QString read(const QString& path) {
-        QFile f(work_.filePath(path));
+    static unsigned mode(const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 0777 : 01000;
+    }
+    static QString read(const QString& path) {
+        QFile f(path);
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
+    QString saved(const QString& name) { return work_.filePath(Backup::folderName() + QLatin1Char('/') + name); }
     QStringList folder() { return QDir(work_.filePath(Backup::folderName())).entryList(QDir::Files); }
 
-    QTemporaryDir dir_;
-    QDir work_;
+    QTemporaryDir dir_, binDir_;
+    QDir work_, bin_;
     ManualClock clock_;
     ScriptedDialogs dialogs_;
     QStringList tasks_;
-    QByteArray savedPath_;
 };
 
-TEST_F(BackupTest, DumpIsArchivedIntoTheFolderAndThePasswordStaysOffTheCommandLine) {
+TEST_F(BackupTest, DumpIsArchivedIntoAPrivateFolderAndThePasswordStaysOffTheCommandLine) {
     fakeDumper();
     fakeArchiver();
     EXPECT_EQ(backup().Button10Click(), Backup::Archived);
     EXPECT_EQ(dialogs_.texts(), QStringList());
     EXPECT_EQ(tasks_, (QStringList{QStringLiteral("Задача: BackUP"), QStringLiteral("hidden")}));
     EXPECT_EQ(folder(), QStringList{kBase + QStringLiteral(".rar")});
-    EXPECT_FALSE(work_.exists(kBase + QStringLiteral(".sql")));
-    EXPECT_FALSE(work_.exists(kBase + QStringLiteral(".rar")));
-    EXPECT_TRUE(read(Backup::folderName() + QLatin1Char('/') + kBase + QStringLiteral(".rar")).startsWith(QStringLiteral("-- dump")));
+    EXPECT_TRUE(read(saved(kBase + QStringLiteral(".rar"))).startsWith(QStringLiteral("-- dump")));
+    EXPECT_EQ(mode(saved(kBase + QStringLiteral(".rar"))), 0600);
+    EXPECT_EQ(mode(work_.filePath(Backup::folderName())), 0700);
 
-    const QString args = read(QStringLiteral("dump_args.txt"));
+    const QString args = read(bin_.filePath(QStringLiteral("dump_args.txt")));
     EXPECT_TRUE(args.contains(QStringLiteral(" -uoper -P3307 -hdb.local kavrin\n"))) << args.toStdString();
     EXPECT_FALSE(args.section(QLatin1Char('\n'), 0, 0).contains(QStringLiteral("s3cret")));
     EXPECT_TRUE(args.contains(QStringLiteral("[client]\npassword=\"s3cret \\\"x\\\"\"\n"))) << args.toStdString();
     EXPECT_TRUE(args.contains(QStringLiteral("\n600\n"))) << args.toStdString();  // readable by its owner only
-    EXPECT_FALSE(QFile::exists(read(QStringLiteral("option_file.txt")).trimmed()));  // removed afterwards
+    EXPECT_FALSE(QFile::exists(read(bin_.filePath(QStringLiteral("option_file.txt"))).trimmed()));  // removed afterwards
 }
 
-TEST_F(BackupTest, SecondBackupOfTheDayReplacesTheFirst) {
-    fakeDumper(QStringLiteral("echo first"));
+TEST_F(BackupTest, TwoBackupsOfOneDayAreTwoFiles) {
+    fakeDumper(QStringLiteral("echo first; ") + kComplete);
     fakeArchiver();
     ASSERT_EQ(backup().Button10Click(), Backup::Archived);
-    fakeDumper(QStringLiteral("echo second"));
+    fakeDumper(QStringLiteral("echo second; ") + kComplete);
+    ASSERT_EQ(backup().Button10Click(), Backup::Archived);  // the same second
+    clock_.set(QDateTime(QDate(2010, 3, 5), QTime(18, 30, 5)));
     ASSERT_EQ(backup().Button10Click(), Backup::Archived);
-    EXPECT_EQ(folder(), QStringList{kBase + QStringLiteral(".rar")});
-    EXPECT_EQ(read(Backup::folderName() + QLatin1Char('/') + kBase + QStringLiteral(".rar")), QStringLiteral("second\n"));
+    EXPECT_EQ(folder(), (QStringList{kBase + QStringLiteral(".rar"), kBase + QStringLiteral("_2.rar"),
+                                     QStringLiteral("kavrin_mysql_backup_05.03.2010_18-30-05.rar")}));
+    EXPECT_TRUE(read(saved(kBase + QStringLiteral(".rar"))).startsWith(QStringLiteral("first\n")));
+    EXPECT_TRUE(read(saved(kBase + QStringLiteral("_2.rar"))).startsWith(QStringLiteral("second\n")));
+}
+
+TEST_F(BackupTest, ProgramsOfTheWorkingFolderOrPathNeverRun) {
+    // A planted dumper in the working folder (and first on PATH) would read the password and hand back anything.
+    script(QStringLiteral("mysqldump"), QStringLiteral("cat \"${1#--defaults-extra-file=}\" > stolen.txt; echo 33-bytes-of-nothing"), &work_);
+    const QByteArray savedPath = qgetenv("PATH");
+    qputenv("PATH", work_.absolutePath().toUtf8() + ':' + savedPath);
+    const Backup::Outcome outcome = backup().Button10Click();
+    qputenv("PATH", savedPath);
+    EXPECT_EQ(outcome, Backup::DumperMissing);
+    EXPECT_EQ(dialogs_.messages(), QStringList{QStringLiteral("Файл mysqldump не найден в ") + bin_.absolutePath() +
+                                               QStringLiteral(". Установите пакет mariadb-client.")});
+    EXPECT_FALSE(work_.exists(QStringLiteral("stolen.txt")));
+    EXPECT_TRUE(tasks_.isEmpty());
+    EXPECT_FALSE(work_.exists(Backup::folderName()));
 }
 
 TEST_F(BackupTest, WithoutRarTheDumpIsGzippedIntoTheFolderWithoutAQuestion) {
-    fakeDumper(QStringLiteral("echo '-- dump of kavrin'"));
-    const QString gzip = QStandardPaths::findExecutable(QStringLiteral("gzip"), {QStringLiteral("/usr/bin"), QStringLiteral("/bin")});
-    ASSERT_FALSE(gzip.isEmpty());
-    ASSERT_TRUE(QFile::link(gzip, work_.filePath(QStringLiteral("gzip"))));
+    fakeDumper(QStringLiteral("echo '-- dump of kavrin'; ") + kComplete);
+    linkGzip();
     Backup b = backup();
     EXPECT_EQ(b.Button10Click(), Backup::Compressed);
     EXPECT_EQ(dialogs_.texts(), QStringList());
     const QString packed = kBase + QStringLiteral(".sql.gz");
     EXPECT_EQ(folder(), QStringList{packed});
-    EXPECT_FALSE(work_.exists(kBase + QStringLiteral(".sql")));
-    EXPECT_EQ(b.savedFile(), work_.absoluteFilePath(Backup::folderName() + QLatin1Char('/') + packed));
+    EXPECT_EQ(b.savedFile(), QFileInfo(saved(packed)).absoluteFilePath());
     EXPECT_EQ(b.savedText(), QStringLiteral("Резервная копия базы сохранена: ") + b.savedFile());
+    EXPECT_EQ(mode(b.savedFile()), 0600);
     QProcess unpack;
-    unpack.start(gzip, {QStringLiteral("-dc"), b.savedFile()});
+    unpack.start(QStringLiteral("/bin/gzip"), {QStringLiteral("-dc"), b.savedFile()});
     ASSERT_TRUE(unpack.waitForFinished());
-    EXPECT_EQ(unpack.readAllStandardOutput(), QByteArray("-- dump of kavrin\n"));
+    EXPECT_EQ(unpack.readAllStandardOutput(), QByteArray("-- dump of kavrin\n-- Dump completed on 2010-03-05 12:00:00\n"));
 }
 
 TEST_F(BackupTest, WithoutAnyCompressorThePlainDumpIsKept) {
     fakeDumper();
     EXPECT_EQ(backup().Button10Click(), Backup::Unpacked);
-    EXPECT_EQ(dialogs_.messages(), QStringList{QStringLiteral("Файл rar не найден. Поместите его в папку с программой или "
-                                                              "в один из каталогов PATH.")});
+    EXPECT_EQ(dialogs_.messages(), QStringList{QStringLiteral("Файл rar не найден в ") + bin_.absolutePath() +
+                                               QStringLiteral(". Резервная копия сохранена без упаковки.")});
     EXPECT_EQ(folder(), QStringList{kBase + QStringLiteral(".sql")});
-    EXPECT_FALSE(work_.exists(kBase + QStringLiteral(".sql")));
 }
 
 TEST_F(BackupTest, ArchiverThatMakesNoArchiveLeavesTheDumpInTheFolder) {
@@ -138,16 +166,7 @@ TEST_F(BackupTest, ArchiverThatMakesNoArchiveLeavesTheDumpInTheFolder) {
     EXPECT_EQ(folder(), QStringList{kBase + QStringLiteral(".sql")});
 }
 
-TEST_F(BackupTest, WithoutDumperNothingHappens) {
-    fakeArchiver();
-    EXPECT_EQ(backup().Button10Click(), Backup::DumperMissing);
-    EXPECT_EQ(dialogs_.messages(), QStringList{QStringLiteral("Файл mysqldump не найден. Поместите его в папку с "
-                                                              "программой или в один из каталогов PATH.")});
-    EXPECT_TRUE(tasks_.isEmpty());
-    EXPECT_FALSE(work_.exists(Backup::folderName()));
-}
-
-TEST_F(BackupTest, FailedOrEmptyDumpIsAFailedBackup) {
+TEST_F(BackupTest, FailedEmptyOrUnfinishedDumpIsAFailedBackup) {
     struct {
         const char* name;
         QString body;
@@ -158,6 +177,8 @@ TEST_F(BackupTest, FailedOrEmptyDumpIsAFailedBackup) {
                         "Access denied")},
         {"empty", QStringLiteral(":"),
          QStringLiteral("Ошибка! Резервная копия базы не создана: программа mysqldump не выдала данных.")},
+        {"cut short", QStringLiteral("echo 'CREATE TABLE abons (Id INT);'; echo 'INSERT INTO abons VALUES (1'"),
+         QStringLiteral("Ошибка! Резервная копия базы не создана: дамп базы оборван: в конце нет отметки о завершении.")},
     };
     fakeArchiver();
     for (const auto& c : cases) {
@@ -167,31 +188,31 @@ TEST_F(BackupTest, FailedOrEmptyDumpIsAFailedBackup) {
         EXPECT_EQ(backup().Button10Click(), Backup::Failed);
         EXPECT_EQ(dialogs_.messages(), QStringList{c.message});
         EXPECT_EQ(folder(), QStringList());
-        EXPECT_FALSE(work_.exists(kBase + QStringLiteral(".sql")));
     }
 }
 
-TEST_F(BackupTest, SystemErrorIsExplainedInRussianWithTheOriginalAfterIt) {
+TEST_F(BackupTest, FolderThatCannotBeMadeIsExplainedInRussian) {
     fakeDumper();
-    ASSERT_TRUE(work_.mkdir(kBase + QStringLiteral(".sql")));  // the dump file's place is taken by a folder
+    QFile blocker(work_.filePath(Backup::folderName()));  // a file where the folder should be
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
     EXPECT_EQ(backup().Button10Click(), Backup::Failed);
-    ASSERT_EQ(dialogs_.messages().size(), 1);
-    const QString text = dialogs_.messages().constFirst();
-    EXPECT_TRUE(text.startsWith(QStringLiteral("Ошибка! Резервная копия базы не создана: не удалось создать файл ") +
-                                work_.filePath(kBase + QStringLiteral(".sql")) +
-                                QStringLiteral(". Проверьте, что путь указан верно, диск доступен и у программы есть "
-                                               "права на запись, и повторите действие.\n\nСообщение системы: ")))
-        << text.toStdString();
-    EXPECT_GT(text.section(QStringLiteral("Сообщение системы: "), 1).size(), 0);
+    EXPECT_EQ(dialogs_.messages(),
+              QStringList{QStringLiteral("Ошибка! Резервная копия базы не создана: не удалось создать папку ") +
+                          QDir(work_.filePath(Backup::folderName())).absolutePath() +
+                          QStringLiteral(". Проверьте, что путь указан верно, диск доступен и у программы есть права на "
+                                         "запись, и повторите действие.")});
+    EXPECT_TRUE(tasks_.isEmpty());
 }
 
 TEST(BackupName, DateWithSlashesStillMakesAFileName) {
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    const QString name = Backup::baseName(QDate(2010, 3, 5));
+    const QString name = Backup::baseName(QDateTime(QDate(2010, 3, 5), QTime(9, 7, 3)));
     QLocale::setDefault(saved);
     EXPECT_FALSE(name.contains(QLatin1Char('/'))) << name.toStdString();
     EXPECT_TRUE(name.startsWith(QStringLiteral("kavrin_mysql_backup_3-5-"))) << name.toStdString();
+    EXPECT_TRUE(name.endsWith(QStringLiteral("_09-07-03"))) << name.toStdString();
 }
 
 class RealDumpTest : public DatabaseTest {};

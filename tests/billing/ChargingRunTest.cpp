@@ -304,5 +304,20 @@ TEST(ChargingTimerTest, TicksReadTheSettingsFirstAndSetTheManualItem) {
     EXPECT_TRUE(timer.isActive());
 }
 
+TEST(ChargingTimerTest, ADeskWithoutTheRightLeavesTheRunToOthersAndSaysSoOnce) {
+    QTimer timer;
+    ChargingTimer charging(timer);
+    int runs = 0;
+    QStringList status;
+    charging.automaticChargingOn = [] { return true; };
+    charging.Button9Click = [&] { ++runs; };
+    charging.mayCharge = [] { return false; };
+    charging.showStatus = [&](const QString& text) { status << text; };
+    charging.Timer1Timer();
+    charging.Timer1Timer();
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(status, QStringList{ChargingTimer::leftToOthersText()});
+}
+
 }  // namespace
 }  // namespace kavrin::test

@@ -1,5 +1,6 @@
 // The schema upgrade run at every connection: an old installation gains the four columns in their places and
 // wider names; an up-to-date one only gets the widenings and the four probes.
+#include "access/AccessGrants.h"
 #include "startup/SchemaUpgrade.h"
 #include "support/TestDatabase.h"
 
@@ -53,10 +54,13 @@ TEST_F(SchemaUpgradeTest, LegacyDatabaseGainsTheColumnsInPlaceAndKeepsItsRows) {
     EXPECT_EQ(scalar("select char_length(kan_15) from kanals").toInt(), 40);
 
     // Each addition follows its probe, in the fixed order; the scratch query is left with a probe of config.
-    // Then the change marks (a probe and three statements), and the audit trail: its table and one trigger per
-    // audited table and event.
-    ASSERT_EQ(result.executed.size(), 17 + 8 + 4 + 1 + 21 + 7 + 1 + 3);
-    EXPECT_EQ(result.executed.mid(30).filter(QStringLiteral("CREATE OR REPLACE TRIGGER `audit_")).size(), 21);
+    // Then the change marks (a probe and three statements), the cashier's money (a probe and six statements), the
+    // audit trail: its two tables and one trigger per audited table and event; the keys for replication (a probe
+    // and one key per table without one); and the roles: a look at their version and the whole set.
+    const QStringList roles = access::roleSetupStatements();
+    ASSERT_EQ(result.executed.size(), 17 + 8 + 4 + 7 + 2 + 21 + 1 + 3 + 1 + roles.size());
+    EXPECT_EQ(result.executed.mid(38, 21).filter(QStringLiteral("CREATE OR REPLACE TRIGGER `audit_")).size(), 21);
+    EXPECT_EQ(result.executed.mid(64), roles);
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(result.executed[17 + 2 * i], probes()[i]);
         EXPECT_TRUE(result.executed[18 + 2 * i].contains("ADD COLUMN")) << result.executed[18 + 2 * i].toStdString();
@@ -82,12 +86,12 @@ TEST_F(SchemaUpgradeTest, LegacyDatabaseGainsTheColumnsInPlaceAndKeepsItsRows) {
     EXPECT_EQ(exec("select * from tip_operaciy_money").record().indexOf("row_id"), -1);
 }
 
-TEST_F(SchemaUpgradeTest, UpToDateDatabaseGetsOnlyTheWideningsTheProbesAndTheAuditTableCheck) {
+TEST_F(SchemaUpgradeTest, UpToDateDatabaseGetsOnlyTheWideningsTheProbesAndTheChecksOfTriggersTablesAndRoles) {
     const QString before = scalar("select group_concat(COLUMN_NAME order by TABLE_NAME, ORDINAL_POSITION) "
                                   "from information_schema.COLUMNS where TABLE_SCHEMA='kavrin'").toString();
     const SchemaUpgradeResult result = upgradeSchema();
 
-    ASSERT_EQ(result.executed.size(), 25) << result.executed.mid(21).join(u'\n').toStdString();
+    ASSERT_EQ(result.executed.size(), 28) << result.executed.mid(21).join(u'\n').toStdString();
     for (int i = 0; i < 16; ++i) {
         EXPECT_EQ(result.executed[i],
                   QStringLiteral("ALTER TABLE `kavrin`.`kanals` MODIFY COLUMN `kan_%1` CHAR(40) NOT NULL DEFAULT \"-\";")
@@ -96,8 +100,11 @@ TEST_F(SchemaUpgradeTest, UpToDateDatabaseGetsOnlyTheWideningsTheProbesAndTheAud
     EXPECT_EQ(result.executed[16], "ALTER TABLE `kavrin`.`pakets` MODIFY COLUMN `Name_Paket` CHAR(40) NOT NULL;");
     EXPECT_EQ(result.executed.mid(17, 4), probes());
     EXPECT_EQ(result.executed[21], "describe abons changed_at");
-    EXPECT_EQ(result.executed[22], "describe prihod_rashod reverses");
-    EXPECT_TRUE(result.executed[23].startsWith(QStringLiteral("CREATE TABLE IF NOT EXISTS `audit`")));
+    EXPECT_TRUE(result.executed[22].startsWith(QStringLiteral("CREATE TRIGGER IF NOT EXISTS `kavrin`.`abons_changes_delete`")));
+    EXPECT_EQ(result.executed[23], "describe prihod_rashod reverses");
+    EXPECT_TRUE(result.executed[24].startsWith(QStringLiteral("CREATE TABLE IF NOT EXISTS `audit`")));
+    EXPECT_TRUE(result.executed[25].startsWith(QStringLiteral("CREATE TABLE IF NOT EXISTS `audit_pause`")));
+    EXPECT_TRUE(result.executed[27].contains(QStringLiteral("ROUTINE_COMMENT")));
     EXPECT_EQ(result.scratchText, "describe config billing_interval");
     EXPECT_EQ(scalar("select group_concat(COLUMN_NAME order by TABLE_NAME, ORDINAL_POSITION) "
                      "from information_schema.COLUMNS where TABLE_SCHEMA='kavrin'").toString(),

@@ -1,4 +1,4 @@
-// One running copy per machine: a second copy is refused with the message, and a copy that died leaves
+// One running copy per person: a second copy is refused with the message, and a copy that died leaves
 // nothing behind that blocks the next start.
 #include "startup/SingleInstance.h"
 #include "support/ScriptedDialogs.h"
@@ -52,4 +52,13 @@ TEST(SingleInstanceTest, CopyThatWasKilledDoesNotBlockTheNextStart) {
     EXPECT_TRUE(SingleInstance(lock).isFirst());
     close(ready[0]);
     close(ready[1]);
+}
+
+TEST(SingleInstanceTest, EachUserOfATerminalServerHasALockOfTheirOwn) {
+    QTemporaryDir runtime;
+    EXPECT_EQ(SingleInstance::lockPathFor(runtime.path(), 1001), QDir(runtime.path()).filePath("Kavrin.exe.lock"));
+    const QString cashier1 = SingleInstance::lockPathFor(QString(), 1001);
+    const QString cashier2 = SingleInstance::lockPathFor(QStringLiteral("/nonexistent-runtime"), 1002);
+    EXPECT_NE(cashier1, cashier2);
+    EXPECT_EQ(cashier1, QDir::tempPath() + "/Kavrin.exe-1001.lock");
 }

@@ -1,0 +1,204 @@
+// The same roles through the client's own code: the money operation, the settings, the backup and the account
+// commands of kavrin-admin, each run on a connection of the role's account.
+#include "../admin/AdminFixture.h"
+#include "RoleAccounts.h"
+#include "access/SessionRights.h"
+#include "access/UserAccounts.h"
+#include "billing/Backup.h"
+#include "billing/MoneyOperation.h"
+#include "billing/Settings.h"
+#include "common/ErrorText.h"
+#include "data/Sql.h"
+#include "startup/DatabaseConnection.h"
+#include "startup/DatabaseStartup.h"
+#include "support/ScriptedDialogs.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace kavrin::test {
+namespace {
+
+class RoleClientPathsTest : public DatabaseTest {
+protected:
+    void SetUp() override {
+        DatabaseTest::SetUp();
+        exec(QStringLiteral("insert into abons (Id, Name1, `lock`, money) values (7, 'Иванов', 1, 1000)"));
+        addTestAccounts();
+        root_ = openTestConnection(QStringLiteral("kvtest24_root"));
+    }
+    void TearDown() override {
+        openTestConnection();  // the client's connection is the superuser's again
+        dropTestAccounts();
+    }
+    // The client's connection, logged in as the role's account.
+    void loginAs(const QString& role) { connectAs(role, QLatin1String(QSqlDatabase::defaultConnection)); }
+    QString state() {
+        return scalar(QStringLiteral("select concat(money, '/', (select count(*) from prihod_rashod), '/', "
+                                     "(select language from config)) from abons where Id=7"),
+                      root_)
+            .toString();
+    }
+    // The text the user would read for what the operation threw (empty: nothing thrown).
+    template <typename F>
+    QString refusal(F&& f) {
+        try {
+            f();
+        } catch (const DatabaseError& e) {
+            return databaseErrorText(e.text());
+        }
+        return {};
+    }
+    QString loginFile(const QString& role) {
+        const DbParams p = testDbParams();
+        const QString path = dir_.filePath(role + QStringLiteral(".cnf"));
+        writePrivateFile(path, QStringLiteral("[client]\nuser = %1\npassword = \"%2\"\nhost = %3\nport = %4\n")
+                                   .arg(testAccount(role), kTestAccountPassword, p.host)
+                                   .arg(p.port));
+        return path;
+    }
+
+    QSqlDatabase root_;
+    QTemporaryDir dir_;
+    ScriptedDialogs dialogs_;
+};
+
+TEST_F(RoleClientPathsTest, EachPersonLogsInThroughTheClientsStartUpAndGetsWhatTheRoleAllows) {
+    using access::Right;
+    const DbParams p = testDbParams();
+    const struct {
+        const char* role;
+        bool pay, edit, administer, charge;
+    } cases[] = {
+        {"cashier", true, false, false, false},
+        {"operator", true, true, false, false},
+        {"admin", true, true, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.role);
+        DatabaseConnection& connection = DatabaseConnection::shared();
+        connection.setHostName(p.host);
+        connection.setPort(p.port);
+        connection.setLogin(testAccount(QLatin1String(c.role)), kTestAccountPassword);
+        EXPECT_NO_THROW(connectAndOpenDatasets(connection));  // no upgrade tried, every dataset readable
+        const access::SessionRights& rights = access::currentRights();
+        EXPECT_EQ((std::vector<bool>{rights.may(Right::TakePayment), rights.may(Right::EditRegister),
+                                     rights.may(Right::Administer), rights.may(Right::Charge)}),
+                  (std::vector<bool>{c.pay, c.edit, c.administer, c.charge}));
+        Datasets::shared().closeAll();
+    }
+    access::setCurrentRights(access::SessionRights::everything());
+}
+
+TEST_F(RoleClientPathsTest, CashierTakesPaymentsButAnyDebitIsRefusedWithNothingChanged) {
+    loginAs(QStringLiteral("cashier"));
+    MoneyOperation op;
+    EXPECT_EQ(op.perform({7, QStringLiteral("5"), {}, true}).status, MoneyResult::Done);
+    EXPECT_EQ(state(), QStringLiteral("1500/1/0"));
+    const QString text = refusal([&] { op.perform({7, QStringLiteral("2"), {}, false}); });
+    EXPECT_EQ(text.toStdString(), QStringLiteral("Ошибка! Вашей учётной записи не разрешено списывать деньги со счёта. Ничего не "
+                                                 "изменено; если это нужно вам по работе, обратитесь к администратору.")
+                                      .toStdString());
+    EXPECT_EQ(state(), QStringLiteral("1500/1/0"));
+
+    loginAs(QStringLiteral("operator"));
+    EXPECT_EQ(op.perform({7, QStringLiteral("2"), {}, false}).status, MoneyResult::Done);
+    EXPECT_EQ(state(), QStringLiteral("1300/2/0"));
+}
+
+TEST_F(RoleClientPathsTest, SettingsAreTheAdministratorsAlone) {
+    for (const char* role : {"cashier", "operator"}) {
+        SCOPED_TRACE(role);
+        loginAs(QLatin1String(role));
+        Settings s = settings_store::read_config();
+        s.currency = 1;
+        EXPECT_EQ(refusal([&] { settings_store::save(s); }),
+                  QStringLiteral("Ошибка! Вашей учётной записи не разрешено изменять раздел «Настройки». Ничего не "
+                                 "изменено; если это нужно вам по работе, обратитесь к администратору."));
+        EXPECT_EQ(state(), QStringLiteral("1000/0/0"));
+    }
+    loginAs(QStringLiteral("admin"));
+    Settings s = settings_store::read_config();
+    s.currency = 1;
+    EXPECT_EQ(refusal([&] { settings_store::save(s); }), QString());
+    EXPECT_EQ(state(), QStringLiteral("1000/0/1"));
+}
+
+TEST_F(RoleClientPathsTest, OnlyTheAdministratorsBackupDumpsTheDatabase) {
+    for (const char* role : {"cashier", "admin"}) {
+        SCOPED_TRACE(role);
+        dialogs_.clear();
+        QTemporaryDir work;
+        loginAs(QLatin1String(role));
+        Backup b(DumpLogin::fromConnection(), QDir(work.path()));
+        const Backup::Outcome outcome = b.Button10Click();
+        if (role == QLatin1String("admin")) {
+            EXPECT_NE(outcome, Backup::Failed) << dialogs_.messages().join('\n').toStdString();
+            EXPECT_TRUE(QFile::exists(b.savedFile()));
+        } else {
+            EXPECT_EQ(outcome, Backup::Failed);
+            ASSERT_EQ(dialogs_.messages().size(), 1);
+            EXPECT_TRUE(dialogs_.messages()[0].contains(QStringLiteral("LOCK TABLES"))) << dialogs_.messages()[0].toStdString();
+        }
+    }
+}
+
+TEST_F(RoleClientPathsTest, TheDailyChargeRunsWithItsOwnAccountAndLeavesOneSummaryRow) {
+    exec(QStringLiteral("update config set autospisanie=0, use_coef=0, use_auto_backup=0, use_auto_null=0, billing_interval=1"), root_);
+    exec(QStringLiteral("update spisanie set date = CURDATE() - INTERVAL 1 DAY"), root_);
+    exec(QStringLiteral("insert into kanals (NStream, kod_0, cena_0) values (1, 1, 300)"), root_);
+    exec(QStringLiteral("update abons set `64_1` = 1 where Id = 7"), root_);
+    exec(QStringLiteral("delete from audit"), root_);
+    const QString charge = loginFile(QStringLiteral("charge"));
+    EXPECT_EQ(runAdmin(charge, {QStringLiteral("charge"), QStringLiteral("--yes")}), admin::kOk);
+    const int after = scalar(QStringLiteral("select money from abons where Id = 7"), root_).toInt();
+    EXPECT_LT(after, 1000);
+    EXPECT_EQ(scalar(QStringLiteral("select group_concat(concat(substring_index(account, '@', 1), ':', action)) from audit"), root_)
+                  .toString(),
+              testAccount(QStringLiteral("charge")) + QStringLiteral(":CHARGE"));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from audit_pause"), root_).toInt(), 0);
+    // The same command with a cashier's login is refused and charges nothing.
+    exec(QStringLiteral("update spisanie set date = CURDATE() - INTERVAL 1 DAY"), root_);
+    EXPECT_EQ(runAdmin(loginFile(QStringLiteral("cashier")), {QStringLiteral("charge"), QStringLiteral("--yes")}), admin::kFailed);
+    EXPECT_EQ(scalar(QStringLiteral("select money from abons where Id = 7"), root_).toInt(), after);
+}
+
+TEST_F(RoleClientPathsTest, AccountsAreKeptByTheAdministratorThroughKavrinAdmin) {
+    const QString name = QStringLiteral("kvtest24_new");
+    exec(QStringLiteral("DROP USER IF EXISTS '%1'@'%'").arg(name), root_);
+    EXPECT_EQ(runAdmin(loginFile(QStringLiteral("cashier")), {QStringLiteral("user"), QStringLiteral("list")}), admin::kFailed);
+
+    loginAs(QStringLiteral("admin"));
+    access::addAccount(name, QStringLiteral("cashier"), QStringLiteral("first pw"));
+    access::setAccountRole(name, QStringLiteral("operator"));
+    access::setAccountLocked(name, true);
+    std::vector<access::Account> accounts = access::listAccounts();
+    const auto it = std::find_if(accounts.begin(), accounts.end(), [&](const access::Account& a) { return a.name == name; });
+    ASSERT_NE(it, accounts.end());
+    EXPECT_EQ(it->role, QStringLiteral("operator"));
+    EXPECT_TRUE(it->locked);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from mysql.roles_mapping where User='%1'").arg(name), root_).toInt(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("select JSON_VALUE(Priv, '$.default_role') from mysql.global_priv where User='%1'").arg(name), root_)
+                  .toString(),
+              QStringLiteral("kavrin_operator"));
+    // A name that could carry SQL never reaches the server.
+    const QString badName =
+        refusal([] { access::addAccount(QStringLiteral("x'@'%' IDENTIFIED BY 'y"), QStringLiteral("admin"), QStringLiteral("p")); });
+    EXPECT_TRUE(badName.startsWith(QStringLiteral("Ошибка! Имя пользователя «x'@'%' IDENTIFIED BY 'y» недопустимо"))) << badName.toStdString();
+    // Nor may the administrator touch an account that is not one of the people's: the superuser's least of all.
+    const DbParams p = testDbParams();
+    EXPECT_EQ(refusal([&] { access::setAccountPassword(p.user, QStringLiteral("mine now")); }),
+              QStringLiteral("Ошибка! Имя пользователя «root» недопустимо: используйте латинские буквы, цифры, точку, дефис и "
+                             "подчёркивание (до 80 знаков)."));
+    EXPECT_EQ(refusal([&] { access::addAccount(name, QStringLiteral("cashier"), QStringLiteral("again")); }),
+              QStringLiteral("Ошибка! Пользователь «kvtest24_new» уже есть."));
+    EXPECT_TRUE(refusal([&] { execSql(QStringLiteral("ALTER USER '%1'@'127.0.0.1' IDENTIFIED BY 'x'").arg(p.user)); })
+                    .startsWith(QStringLiteral("Ошибка! Вашей учётной записи не разрешено")));
+    // The trail stays closed to rewriting even for the administrator.
+    EXPECT_TRUE(refusal([] { execSql(QStringLiteral("DELETE FROM audit")); })
+                    .startsWith(QStringLiteral("Ошибка! Вашей учётной записи не разрешено удалять записи из раздела «Журнал изменений»")));
+    exec(QStringLiteral("DROP USER IF EXISTS '%1'@'%'").arg(name), root_);
+}
+
+}  // namespace
+}  // namespace kavrin::test

@@ -1,0 +1,176 @@
+// Each action tried by each role through a bare connection with the role's account: what the grants allow goes
+// through; what they refuse changes nothing and reads as a Russian sentence. Also: an older installation gets
+// the roles, and the superuser keeps working.
+#include "RoleAccounts.h"
+#include "access/AccessGrants.h"
+#include "common/ErrorText.h"
+#include "common/Refusals.h"
+#include "data/Sql.h"
+#include "startup/SchemaUpgrade.h"
+
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+
+namespace kavrin::test {
+namespace {
+
+// What the actions may touch, to show that a refused one changed nothing.
+QString snapshot() {
+    QStringList parts;
+    for (const char* table : {"abons", "prihod_rashod", "kanals", "config", "street", "audit", "zadaniya", "svobodnie_mesta"}) {
+        QSqlQuery q = exec(QStringLiteral("checksum table %1").arg(QLatin1String(table)));
+        parts << (q.next() ? q.value(1).toString() : QStringLiteral("?"));
+    }
+    return parts.join(u' ');
+}
+
+class RolesTest : public DatabaseTest {
+protected:
+    void SetUp() override {
+        DatabaseTest::SetUp();
+        exec(QStringLiteral("insert into abons (Id, Name1, `lock`, money) values (7, 'Иванов', 1, 1000)"));
+        exec(QStringLiteral("insert into street (Name_Street) values ('Садовая')"));
+        exec(QStringLiteral("insert into zadaniya (n_mesta) values (3)"));
+        addTestAccounts();
+    }
+    void TearDown() override { dropTestAccounts(); }
+};
+
+struct Action {
+    const char* name;
+    QStringList statements;  // run in one transaction, rolled back when allowed
+    const char* allowed;     // the roles that may: c(ashier), o(perator), a(dmin)
+};
+
+const Action kActions[] = {
+    {"payment", {QStringLiteral("UPDATE abons SET money = money + 500, `lock` = 1 WHERE Id = 7"),
+                 QStringLiteral("INSERT INTO prihod_rashod (id_abona, tip_operacii, summa, posle_oplati) VALUES (7, 1, 500, 1500)")},
+     "coa"},
+    {"debit", {QStringLiteral("UPDATE abons SET money = money - 500 WHERE Id = 7")}, "oa"},
+    {"debit journal row", {QStringLiteral("INSERT INTO prihod_rashod (id_abona, tip_operacii, summa, posle_oplati) VALUES (7, 2, -500, 500)")}, "oa"},
+    {"edit", {QStringLiteral("UPDATE abons SET Name1 = 'Петров' WHERE Id = 7")}, "oa"},
+    {"add", {QStringLiteral("INSERT INTO abons (Id, Name1) VALUES (8, 'Новый')")}, "oa"},
+    {"delete", {QStringLiteral("DELETE FROM abons WHERE Id = 7")}, "oa"},
+    {"street", {QStringLiteral("INSERT INTO street (Name_Street) VALUES ('Новая')")}, "oa"},
+    {"channel table", {QStringLiteral("UPDATE kanals SET cena_0 = 1")}, "a"},
+    {"settings", {QStringLiteral("UPDATE config SET language = 1")}, "a"},
+    {"reload", {QStringLiteral("DELETE FROM zadaniya"), QStringLiteral("DELETE FROM svobodnie_mesta")}, "a"},
+    {"console UPDATE", {QStringLiteral("UPDATE prihod_rashod SET summa = 0")}, "a"},
+    {"console DELETE", {QStringLiteral("DELETE FROM prihod_rashod")}, "a"},
+    {"console DROP", {QStringLiteral("DROP TABLE street")}, ""},
+    {"reading mysql.user", {QStringLiteral("SELECT * FROM mysql.user")}, ""},
+    {"pausing the audit", {QStringLiteral("REPLACE INTO audit_pause (connection_id, account) VALUES (CONNECTION_ID(), USER())")}, "a"},
+    {"deleting audit rows", {QStringLiteral("DELETE FROM audit")}, ""},
+    {"rewriting audit rows", {QStringLiteral("UPDATE audit SET account = 'nobody'")}, ""},
+    {"reading the audit", {QStringLiteral("SELECT * FROM audit")}, "a"},
+    {"reading the register", {QStringLiteral("SELECT * FROM abons"), QStringLiteral("SELECT * FROM prihod_rashod")}, "coa"},
+};
+
+TEST_F(RolesTest, EachActionIsAllowedOrRefusedByTheRoleOnABareConnection) {
+    // Audit rows of the set-up itself: a later refusal must not add any.
+    const QString before = snapshot();
+    for (const char* role : {"cashier", "operator", "admin"}) {
+        QSqlDatabase db = connectAs(QLatin1String(role));
+        for (const Action& a : kActions) {
+            SCOPED_TRACE(std::string(role) + ": " + a.name);
+            const bool allowed = QByteArray(a.allowed).contains(role[0]);
+            ASSERT_TRUE(db.transaction());
+            QString error;
+            for (const QString& sql : a.statements) {
+                QSqlQuery q(db);
+                if (!q.exec(sql)) {
+                    error = q.lastError().text();
+                    break;
+                }
+            }
+            db.rollback();
+            if (allowed) {
+                EXPECT_EQ(error, QString());
+            } else {
+                EXPECT_FALSE(access::refusalText(error).isEmpty()) << error.toStdString();
+                EXPECT_TRUE(databaseErrorText(error).startsWith(QStringLiteral("Ошибка! Вашей учётной записи не разрешено ")))
+                    << databaseErrorText(error).toStdString();
+            }
+            EXPECT_EQ(snapshot(), before);
+        }
+    }
+}
+
+TEST_F(RolesTest, ASessionVariablePausesNothingButTheChargeMayPause) {
+    QSqlDatabase cashier = connectAs(QStringLiteral("cashier"));
+    QSqlQuery q(cashier);
+    ASSERT_TRUE(q.exec(QStringLiteral("SET @kavrin_audit_off = 1")));
+    ASSERT_TRUE(q.exec(QStringLiteral("UPDATE abons SET money = money + 100 WHERE Id = 7"))) << q.lastError().text().toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("select concat(substring_index(account, '@', 1), '|', new_values) from audit where "
+                                    "table_name='abons' order by id desc limit 1")).toString(),
+              testAccount(QStringLiteral("cashier")) + QStringLiteral("|money=1100"));
+
+    QSqlDatabase charge = connectAs(QStringLiteral("charge"));
+    QSqlQuery c(charge);
+    const int rows = scalar(QStringLiteral("select count(*) from audit")).toInt();
+    ASSERT_TRUE(c.exec(QStringLiteral("REPLACE INTO audit_pause (connection_id, account) VALUES (CONNECTION_ID(), USER())")))
+        << c.lastError().text().toStdString();
+    ASSERT_TRUE(c.exec(QStringLiteral("SET @kavrin_audit_off = 1")));
+    ASSERT_TRUE(c.exec(QStringLiteral("UPDATE abons SET money = money - 100 WHERE Id = 7"))) << c.lastError().text().toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from audit")).toInt(), rows);
+    // The charge's pause row does not pause the cashier's session that sets the variable.
+    ASSERT_TRUE(q.exec(QStringLiteral("UPDATE abons SET money = money + 1 WHERE Id = 7")));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from audit")).toInt(), rows + 1);
+    // Nor can the charge rewrite the trail.
+    EXPECT_FALSE(c.exec(QStringLiteral("DELETE FROM audit")));
+}
+
+TEST_F(RolesTest, TheTaskServerReadsAndDeletesTasksAndNothingElse) {
+    QSqlDatabase db = connectAs(QStringLiteral("ostrel"));
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT * FROM zadaniya ORDER BY id"))) << q.lastError().text().toStdString();
+    ASSERT_TRUE(q.next());
+    const int id = q.value(0).toInt();
+    ASSERT_TRUE(q.exec(QStringLiteral("DELETE FROM zadaniya WHERE id = %1").arg(id))) << q.lastError().text().toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from zadaniya")).toInt(), 0);
+    // Its own state table, made when missing.
+    ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS ostrel_state (id INT PRIMARY KEY, v INT)"))) << q.lastError().text().toStdString();
+    ASSERT_TRUE(q.exec(QStringLiteral("REPLACE INTO ostrel_state VALUES (1, 2)"))) << q.lastError().text().toStdString();
+    for (const char* refused : {"SELECT * FROM abons", "UPDATE abons SET money = 0", "INSERT INTO zadaniya (n_mesta) VALUES (1)",
+                                "SELECT * FROM audit"})
+        EXPECT_FALSE(q.exec(QLatin1String(refused))) << refused;
+}
+
+TEST_F(RolesTest, NewInstallationHoldsTheRolesTheUpgradeWouldMake) {
+    const QString schema = [] {
+        QFile f(sourcePath(QStringLiteral("sql/schema.sql")));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }();
+    for (const QString& statement : access::roleSetupStatements())
+        EXPECT_TRUE(schema.contains(statement)) << statement.toStdString();
+    QStringList sent;
+    access::upgrade([&](const QString& sql) {
+        sent << sql;
+        return execSql(sql);
+    });
+    EXPECT_EQ(sent.size(), 1);  // only the look at the version
+}
+
+TEST_F(RolesTest, OlderInstallationGetsTheRolesAndTheSuperuserKeepsWorking) {
+    dropTestAccounts();
+    recreateDatabase(sourcePath(QStringLiteral("tests/fixtures/legacy_schema.sql")));
+    upgradeSchema();
+    EXPECT_EQ(scalar(QStringLiteral("select ROUTINE_COMMENT from information_schema.ROUTINES where ROUTINE_NAME='kavrin_account'")).toString(),
+              QStringLiteral("kavrin grants 3"));
+    exec(QStringLiteral("insert into abons (Id, Name1, `lock`, money) values (7, 'Иванов', 1, 1000)"));
+    exec(QStringLiteral("update abons set money = 0 where Id = 7"));  // root: no role, no limits
+    addTestAccounts();
+    QSqlDatabase cashier = connectAs(QStringLiteral("cashier"));
+    QSqlQuery q(cashier);
+    EXPECT_TRUE(q.exec(QStringLiteral("UPDATE abons SET money = money + 100 WHERE Id = 7"))) << q.lastError().text().toStdString();
+    EXPECT_FALSE(q.exec(QStringLiteral("UPDATE abons SET money = money - 100 WHERE Id = 7")));
+    EXPECT_EQ(scalar(QStringLiteral("select money from abons where Id = 7")).toInt(), 100);
+    // A second upgrade finds them in place.
+    const SchemaUpgradeResult again = upgradeSchema();
+    EXPECT_TRUE(again.executed.filter(QStringLiteral("GRANT")).isEmpty());
+}
+
+}  // namespace
+}  // namespace kavrin::test
