@@ -47,6 +47,8 @@ inline const QString kTaskSource =
     QStringLiteral("select flag_packet_prioritet, id_selected_packet, money from abons where Id=?");
 inline const QString kSubscriberExists = QStringLiteral("select count(*) from abons where Id=?");
 inline const QString kSubscriberIds = QStringLiteral("select Id from abons");
+// The number offered for a new subscriber: one above the highest in use.
+inline const QString kNextFreeSubscriberId = QStringLiteral("select coalesce(max(Id),0)+1 from abons");
 QString subscriberRecord();               // binds: Id -> priority flag, package Id, money, 64_1..64_64
 QString subscriberWords();                // "select Id,64_1..64_64,money from abons"
 QString packageWords();                   // "select Id,64_1..64_64 from pakets"

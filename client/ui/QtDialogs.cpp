@@ -37,9 +37,13 @@ void QtDialogs::message(const QString& text, const QString& caption, Icon icon) 
 
 Answer QtDialogs::question(const QString& text, const QString& caption, Buttons buttons, Icon icon) {
     QMessageBox::StandardButtons set = QMessageBox::Ok;
-    if (buttons == Buttons::YesNo) set = QMessageBox::Yes | QMessageBox::No;
+    if (buttons == Buttons::YesNo || buttons == Buttons::YesNoDefaultNo) set = QMessageBox::Yes | QMessageBox::No;
     if (buttons == Buttons::YesNoCancel) set = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
     QMessageBox box(toQt(icon), captionOr(caption), text, set, parentWindow());
+    if (buttons == Buttons::YesNoDefaultNo) {
+        box.setDefaultButton(QMessageBox::No);
+        box.setEscapeButton(QMessageBox::No);
+    }
     switch (box.exec()) {
     case QMessageBox::Yes: return Answer::Yes;
     case QMessageBox::No: return Answer::No;

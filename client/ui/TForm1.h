@@ -43,6 +43,8 @@ class TForm9;
 class TForm10;
 class TForm11;
 class TForm12;
+class SearchBox;
+class SubscriberCardDialog;
 
 // The filter row's boxes and buttons (FilterRowWidgets) are the window's own members.
 class TForm1 : public QMainWindow, public FilterRowWidgets {
@@ -99,6 +101,12 @@ public:
     QPushButton* Button8 = nullptr;  // "Приход/Расход"
     // Export of the list (TForm1Io.cpp).
     QPushButton* Button6 = nullptr;  // "Вывести список в Excel"
+
+    // The search box above the grid and the subscriber card (TForm1Card.cpp).
+    SearchBox* SearchBox1 = nullptr;
+    SubscriberCardDialog* Card1 = nullptr;
+    // The operator's menu "Абонент": the frequent actions with their keys, one item for each button of the window.
+    QMenu* MainMenu1Subscriber = nullptr;
 
     // Filter row under the grid, holding the boxes of FilterRowWidgets.
     QWidget* filterRow = nullptr;
@@ -181,6 +189,8 @@ public slots:
     void AuditJournal1Click();
     void N9Click();
     void N11Click();
+    // The card of the register's current subscriber.
+    void openCard();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -196,12 +206,16 @@ private:
     void createRegisterControls();
     void createBillingControls();
     void createIoControls();
+    void createSearchAndCard(QVBoxLayout* layout);
+    void createSubscriberMenu();
+    bool ClientDataSet1Current(int id);  // the register's current row is subscriber `id`
     Backup::Outcome backup();
     ReloadProgress reloadProgress();  // the reload shown on Label1 and Gauge1
     void restoreLayout();
     void saveLayout();
 
     void chargeByHand();
+    void deleteSubscriber();  // the navigator's "−", after a question naming the subscriber
     int lastChargeResult_ = -1;  // ChargingRun::Result of the last run
     QLabel* statusLine_ = nullptr;
     bool shown_ = false;

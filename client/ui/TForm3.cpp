@@ -1,6 +1,8 @@
 #include "ui/TForm3.h"
 
+#include "common/Confirm.h"
 #include "common/Dialogs.h"
+#include "common/QuestionTexts.h"
 #include "common/StatusTexts.h"
 #include "data/DataSetModel.h"
 #include "data/Datasets.h"
@@ -225,11 +227,13 @@ void TForm3::cxGrid1Exit() { reportErrors([this] { table_.storePending(); }); }
 
 void TForm3::Button3Click() {
     StatusLabel->clear();
+    if (!confirmIrreversible(question_text::scramble(scrambledStreams()))) return;
     if (reportErrors([this] { table_.encode(); })) StatusLabel->setText(status_text::scramblingSent(scrambledStreams()));
 }
 
 void TForm3::Button2Click() {
     StatusLabel->clear();
+    if (!confirmIrreversible(question_text::unscramble(scrambledStreams()))) return;
     if (reportErrors([this] { table_.decode(); })) StatusLabel->setText(status_text::unscramblingSent());
 }
 
