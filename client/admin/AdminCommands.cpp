@@ -5,6 +5,7 @@
 #include "admin/ConsoleProgress.h"
 #include "admin/LoginFile.h"
 #include "billing/Backup.h"
+#include "billing/Restore.h"
 #include "billing/ChargingTimer.h"
 #include "billing/Settings.h"
 #include "common/MoneyText.h"
@@ -191,6 +192,18 @@ int backup() {
     return kOk;
 }
 
+int restore(const AdminOptions& o, ConsoleProgress& progress) {
+    Restore r(DumpLogin::fromConnection());
+    r.showTask = [&progress](const QString& text) { progress.task(text); };
+    const Restore::Outcome outcome = r.run(o.file);
+    progress.finish();
+    if (outcome == Restore::Declined) printError(QStringLiteral("Восстановление отменено."));
+    if (outcome != Restore::Restored) return kFailed;
+    printOut(QStringLiteral("База восстановлена из %1. Состояние до восстановления сохранено в %2.")
+                 .arg(o.file, r.safetyBackup()));
+    return kOk;
+}
+
 int reload() {
     ConsoleProgress progress;
     SubscriberRegister::shared().N6Click(progress.reloadProgress());
@@ -245,6 +258,10 @@ int run(const QStringList& args) {
         else if (o.command == QLatin1String("import")) rc = import(o, dialogs);
         else if (o.command == QLatin1String("backup")) rc = backup();
         else if (o.command == QLatin1String("reload")) rc = reload();
+        else if (o.command == QLatin1String("restore")) {
+            ConsoleProgress progress;
+            rc = restore(o, progress);
+        }
         else rc = verify(o);
     } catch (const DatabaseError& e) {
         printError(QStringLiteral("Ошибка! ") + e.text());

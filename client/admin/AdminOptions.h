@@ -7,14 +7,14 @@
 namespace kavrin::admin {
 
 struct AdminOptions {
-    QString command;          // charge, import, backup, reload, verify
+    QString command;          // charge, import, backup, reload, verify, restore
     QString importKind;       // new, modify, payments
-    QString file;             // the import file
+    QString file;             // the import file, or the backup to restore
     bool dryRun = false;
     QString xlsx;
     QString userBin;
     bool fix = false;
-    bool yes = false;         // answer Yes to the charging run's confirmation
+    bool yes = false;         // answer Yes to the charging run's or the restore's confirmation
     QString loginFile;
     QString host;
     std::optional<int> port;
@@ -28,6 +28,7 @@ inline const QString kUsageText = QStringLiteral(
     "  charge [--dry-run [--xlsx ФАЙЛ]] [--yes]   списание средств, как его делает таймер Kavrin\n"
     "  import new|modify|payments ФАЙЛ            импорт новых абонентов, изменений или платежей\n"
     "  backup                                     резервная копия базы\n"
+    "  restore ФАЙЛ [--yes]                       восстановление базы из резервной копии (.sql.gz)\n"
     "  reload                                     перезагрузка базы\n"
     "  verify --user-bin ФАЙЛ [--fix]             сверка файла мест головной станции с базой\n"
     "Вход в базу: файл --login-file (группа [client]: user, password, host, port; права 0600)\n"

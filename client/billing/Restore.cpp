@@ -108,8 +108,9 @@ bool Restore::keepAside(const QFileInfo& file) {
     const QString base = workDir_.absoluteFilePath(Backup::folderName() + u'/' + Backup::baseName(Clock::current().today()));
     for (const QString& ext : {QStringLiteral(".sql.gz"), QStringLiteral(".rar"), QStringLiteral(".sql")}) {
         if (QFileInfo(base + ext) != file) continue;
-        const QString aside = base + file.lastModified().toString(QStringLiteral("-HHmmss")) + ext;
-        if (QFile::rename(file.absoluteFilePath(), aside)) return true;
+        QString aside = base + file.lastModified().toString(QStringLiteral("-HHmmss"));
+        for (int n = 2; QFileInfo::exists(aside + ext); ++n) aside = base + file.lastModified().toString(QStringLiteral("-HHmmss-")) + QString::number(n);
+        if (QFile::rename(file.absoluteFilePath(), aside + ext)) return true;
         fail(QStringLiteral("не удалось переименовать файл %1, а новая резервная копия заняла бы его место.")
                  .arg(file.fileName()));
         return false;

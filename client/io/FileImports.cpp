@@ -168,7 +168,7 @@ ImportRun FileImports::subscriberRun(SubscriberRegister::Bulk& bulk, std::functi
 }
 
 void FileImports::importNewSubscribers() {
-    const auto file = chooseFile(QStringLiteral("Выбирите файл со списком новых абонентов (формат см. в мануале)"));
+    const auto file = chooseFile(QStringLiteral("Выберите файл со списком новых абонентов"));
     QString ended;
     int written = 0;
     {
@@ -204,7 +204,7 @@ ImportStep FileImports::newLine(const QString& line) {
 
 void FileImports::importChangedSubscribers() {
     const auto file =
-        chooseFile(QStringLiteral("Выбирите файл со списком изменяемых абонентов (формат см. в мануале)"));
+        chooseFile(QStringLiteral("Выберите файл со списком изменяемых абонентов"));
     if (!file) return;
     QString ended;
     int written = 0;
@@ -242,7 +242,7 @@ ImportStep FileImports::changedLine(const QString& line) {
 // ---- Payments ---------------------------------------------------------------------------------------------
 
 void FileImports::importPayments() {
-    const auto file = chooseFile(QStringLiteral("Выбирите файл со списком платежей (формат см. в мануале)"));
+    const auto file = chooseFile(QStringLiteral("Выберите файл со списком платежей"));
     if (!file || !file->error.isEmpty()) {
         reg_.Button2Click();
         showMessage(file ? file->error : QStringLiteral("Операция завершена"));

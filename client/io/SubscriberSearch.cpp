@@ -18,11 +18,14 @@ QString digitsOf(const QString& s) {
 
 SubscriberSearch::SubscriberSearch(const ClientDataSet& abons, const ClientDataSet& streets, QObject* parent)
     : QObject(parent), abons_(abons), streets_(streets) {
-    // Rows coming, going or re-read shift the row numbers: the prepared texts are made again on next use.
-    // A changed row is prepared again at once.
+    // Rows coming, going or re-read shift the row numbers: the prepared texts are made again. A changed row is
+    // prepared again alone. Views filtered by the search hear of it afterwards (matchesChanged), as they may
+    // have looked at the rows before this object did.
     const auto stale = [this] {
         stale_ = true;
-        if (isActive()) match(false);
+        if (!isActive()) return;
+        match(false);
+        emit matchesChanged();
     };
     connect(&abons_, &ClientDataSet::reset, this, stale);
     connect(&abons_, &ClientDataSet::rowsInserted, this, stale);
@@ -31,7 +34,9 @@ SubscriberSearch::SubscriberSearch(const ClientDataSet& abons, const ClientDataS
     connect(&abons_, &ClientDataSet::rowChanged, this, [this](int row) {
         if (stale_ || row < 0 || size_t(row) >= rows_.size()) return;
         rows_[size_t(row)] = rowText(row);
-        if (isActive()) match(false);
+        if (!isActive() || size_t(row) >= matched_.size()) return;
+        matched_[size_t(row)] = matchesAllWords(rows_[size_t(row)]);
+        emit matchesChanged();
     });
 }
 
@@ -81,17 +86,17 @@ void SubscriberSearch::setText(const QString& text) {
     match(narrows);
 }
 
+bool SubscriberSearch::matchesAllWords(const QString& rowText) const {
+    for (const QString& w : words_)
+        if (!rowText.contains(w)) return false;
+    return true;
+}
+
 void SubscriberSearch::match(bool narrowOnly) {
     if (stale_) rebuild();
     if (!narrowOnly) matched_.assign(rows_.size(), 1);
-    for (size_t r = 0; r < rows_.size(); ++r) {
-        if (!matched_[r]) continue;
-        for (const QString& w : words_)
-            if (!rows_[r].contains(w)) {
-                matched_[r] = 0;
-                break;
-            }
-    }
+    for (size_t r = 0; r < rows_.size(); ++r)
+        if (matched_[r]) matched_[r] = matchesAllWords(rows_[r]);
 }
 
 bool SubscriberSearch::matches(int row) const {

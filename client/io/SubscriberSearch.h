@@ -30,10 +30,15 @@ public:
     // How many rows match.
     int matchCount() const;
 
+signals:
+    // The register changed under an active search: what matches was worked out again.
+    void matchesChanged();
+
 private:
     void rebuild() const;
     QString rowText(int row) const;
     void match(bool narrowOnly);
+    bool matchesAllWords(const QString& rowText) const;
 
     const ClientDataSet& abons_;
     const ClientDataSet& streets_;

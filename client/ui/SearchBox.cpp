@@ -30,18 +30,24 @@ SearchBox::SearchBox(ClientDataSet& abons, const ClientDataSet& streets, FilterP
     layout->addWidget(edit_, 1);
     edit_->installEventFilter(this);
     connect(edit_, &QLineEdit::textChanged, this, &SearchBox::textChanged);
+    connect(search_, &SubscriberSearch::matchesChanged, this, [this] { applyToView(); });
 }
 
 void SearchBox::textChanged(const QString& text) {
     // A row being edited is saved before the rows around it change.
     if (!reportErrors([this] { abons_.postIfEditing(); })) return;
     search_->setText(text);
+    applyToView();
+    if (view_.rowCount() > 0)
+        grid_.setCurrentIndex(view_.index(0, grid_.currentIndex().isValid() ? grid_.currentIndex().column() : 1));
+    if (showStatus)
+        showStatus(search_->isActive() ? QStringLiteral("Найдено абонентов: %1").arg(view_.rowCount()) : QString());
+}
+
+void SearchBox::applyToView() {
     const SubscriberSearch* search = search_;
     view_.setRowTest(search->isActive() ? std::function<bool(int)>([search](int row) { return search->matches(row); })
                                         : std::function<bool(int)>());
-    if (view_.rowCount() > 0) grid_.setCurrentIndex(view_.index(0, grid_.currentIndex().isValid() ? grid_.currentIndex().column() : 1));
-    if (showStatus)
-        showStatus(search->isActive() ? QStringLiteral("Найдено абонентов: %1").arg(view_.rowCount()) : QString());
 }
 
 bool SearchBox::eventFilter(QObject* watched, QEvent* event) {

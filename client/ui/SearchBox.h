@@ -34,6 +34,7 @@ protected:
 
 private:
     void textChanged(const QString& text);
+    void applyToView();  // the grid shows what the search matches now
 
     ClientDataSet& abons_;
     FilterProxyModel& view_;

@@ -82,6 +82,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     createIoControls();
     createSearchAndCard(layout);
     createSubscriberMenu();
+    createRestoreItem();
 
     FormCreate();
 }

@@ -138,6 +138,7 @@ public:
     QAction* AuditJournal1 = nullptr;  // the journal of changes (audit trail)
     QAction* N9 = nullptr;
     QAction* N11 = nullptr;
+    QAction* RestoreAction1 = nullptr;  // "Восстановить из резервной копии" (TForm1Restore.cpp)
 
     // The status line at the foot of the window: what the last action did.
     void showStatus(const QString& text);
@@ -191,6 +192,7 @@ public slots:
     void N11Click();
     // The card of the register's current subscriber.
     void openCard();
+    void RestoreAction1Click();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -208,6 +210,7 @@ private:
     void createIoControls();
     void createSearchAndCard(QVBoxLayout* layout);
     void createSubscriberMenu();
+    void createRestoreItem();
     bool ClientDataSet1Current(int id);  // the register's current row is subscriber `id`
     Backup::Outcome backup();
     ReloadProgress reloadProgress();  // the reload shown on Label1 and Gauge1

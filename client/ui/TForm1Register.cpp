@@ -91,7 +91,7 @@ void TForm1::createRegisterControls() {
     };
     Button1 = button("Button1", QStringLiteral("Список каналов"),
                      QStringLiteral("Показать список каналов для данного клиента"));
-    Button3 = button("Button3", QStringLiteral("Изменить ID"), QStringLiteral("Корректировать номер ID выбраного клиента"));
+    Button3 = button("Button3", QStringLiteral("Изменить ID"), QStringLiteral("Корректировать номер ID выбранного клиента"));
     buttonRow->insertWidget(0, Button1);
     buttonRow->insertWidget(1, Button3);
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);

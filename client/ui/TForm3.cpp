@@ -84,7 +84,7 @@ TForm3::TForm3(ClientDataSet& channels, QWidget* parent)
     bottom->addStretch(1);
     Button3 = new QPushButton(QStringLiteral("Закодировать"), this);
     Button3->setObjectName(QStringLiteral("Button3"));
-    Button3->setToolTip(QStringLiteral("Включить кодирование помеченых каналов"));
+    Button3->setToolTip(QStringLiteral("Включить кодирование помеченных каналов"));
     Button2 = new QPushButton(QStringLiteral("Раскодировать"), this);
     Button2->setObjectName(QStringLiteral("Button2"));
     Button2->setToolTip(QStringLiteral("Отключить кодирование всех каналов"));

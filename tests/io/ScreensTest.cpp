@@ -227,7 +227,10 @@ TEST_F(ScreensTest, ConsoleRebuildsTheGridFromEachResult) {
     f.cxMemo1->setPlainText("select * from no_such_table");
     f.Button1Click();
     ASSERT_EQ(dialogs.messages().size(), 1);
-    EXPECT_TRUE(dialogs.messages()[0].contains("no_such_table")) << dialogs.messages()[0].toStdString();
+    EXPECT_TRUE(dialogs.messages()[0].startsWith("Ошибка! Сервер базы данных не выполнил запрос. Проверьте текст запроса"))
+        << dialogs.messages()[0].toStdString();
+    EXPECT_TRUE(dialogs.messages()[0].contains("\n\nСообщение системы: ") && dialogs.messages()[0].contains("no_such_table"));
+    EXPECT_EQ(f.windowTitle(), "SQL-запрос");
     EXPECT_EQ(f.cxGrid1->model()->columnCount(), 2);  // the old columns stay, without data
     EXPECT_EQ(f.cxGrid1->model()->rowCount(), 0);
 

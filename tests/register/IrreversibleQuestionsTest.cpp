@@ -2,6 +2,7 @@
 // changes nothing. Also the number offered for a new subscriber.
 #include "MainWindowFixture.h"
 
+#include "billing/Settings.h"
 #include "data/Datasets.h"
 #include "ui/TForm1.h"
 
@@ -40,8 +41,10 @@ TEST_F(IrreversibleQuestionsTest, DeletingASubscriberNamesWhomAndWarnsOfDebt) {
 
     dialogs.answer(Answer::No);
     clickNavigator("Delete");
-    EXPECT_EQ(onlyQuestion(), "Удалить абонента № 5 Иванов Иван, Садовая, д. 12/А, кв. 7?\n\nБаланс: -120,5 руб.\n\n"
-                              "Внимание! Абонент должен 120,5 руб.; после удаления долг нигде не будет виден.");
+    const QString currency = Settings::current().currencyName();
+    EXPECT_EQ(onlyQuestion(), QString("Удалить абонента № 5 Иванов Иван, Садовая, д. 12/А, кв. 7?\n\nБаланс: -120,5 %1\n\n"
+                                      "Внимание! Абонент должен 120,5 %1; после удаления долг нигде не будет виден.")
+                                  .arg(currency));
     form->Button2Click();
     EXPECT_EQ(scalar("select count(*) from abons").toInt(), 1);
     EXPECT_TRUE(queuedTasks().empty());
