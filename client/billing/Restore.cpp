@@ -41,13 +41,14 @@ Restore::Restore(DumpLogin login, QDir workDir) : login_(std::move(login)), work
 
 QString Restore::describe(const QFileInfo& file) {
     const QLocale locale;
-    return QStringLiteral("%1 от %2, %3")
-        .arg(file.fileName(), locale.toString(file.lastModified(), QLocale::ShortFormat),
-             locale.formattedDataSize(file.size(), 1, QLocale::DataSizeTraditionalFormat));
+    QString size = locale.formattedDataSize(file.size(), 1, QLocale::DataSizeTraditionalFormat);
+    size.replace(u' ', QChar(0x00A0));  // "178,7 кБ" never broken over two lines
+    return QStringLiteral("Файл: %1\nСделана: %2, размер %3")
+        .arg(file.fileName(), locale.toString(file.lastModified(), QLocale::ShortFormat), size);
 }
 
 QString Restore::question(const QFileInfo& file) {
-    return QStringLiteral("Восстановить базу из резервной копии %1?\n\n"
+    return QStringLiteral("Восстановить базу из резервной копии?\n\n%1\n\n"
                           "Все данные базы (абоненты, платежи, каналы, пакеты, задания) будут заменены данными этой "
                           "копии; всё, что изменилось после неё, пропадёт. Перед восстановлением будет сделана "
                           "резервная копия текущего состояния.")

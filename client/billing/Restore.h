@@ -28,7 +28,7 @@ public:
     QString safetyBackup() const { return safety_; }
 
     static QString question(const QFileInfo& file);
-    // "<name> от 12.12.2026 23:05, 1,2 МБ"
+    // "Файл: <name>", then "Сделана: 12.12.2026 23:05, размер 1,2 МБ"
     static QString describe(const QFileInfo& file);
 
 private:

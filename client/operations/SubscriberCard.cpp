@@ -62,8 +62,8 @@ QString SubscriberCard::fullName() const { return joined({surname, name, patrony
 QString SubscriberCard::address() const {
     QString house = dom.trimmed();
     if (!drob.trimmed().isEmpty()) house += u'/' + drob.trimmed();
-    return joined({street, house.isEmpty() ? QString() : QStringLiteral("д. ") + house,
-                   kvartira.trimmed().isEmpty() ? QString() : QStringLiteral("кв. ") + kvartira.trimmed()},
+    return joined({street, house.isEmpty() ? QString() : QStringLiteral("д.\u00A0") + house,
+                   kvartira.trimmed().isEmpty() ? QString() : QStringLiteral("кв.\u00A0") + kvartira.trimmed()},
                   QStringLiteral(", "));
 }
 

@@ -26,7 +26,9 @@ QTableWidget* table(QWidget* parent, const char* name, const QStringList& captio
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
     t->setSelectionBehavior(QAbstractItemView::SelectRows);
     t->verticalHeader()->hide();
-    t->horizontalHeader()->setStretchLastSection(true);
+    // The names take the room; numbers and dates are as wide as they need.
+    t->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    t->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     t->verticalHeader()->setDefaultSectionSize(t->fontMetrics().height() + 6);
     return t;
 }
@@ -118,7 +120,7 @@ bool SubscriberCardDialog::load(int id) {
         return false;
     }
     card_ = *c;
-    show(card_);
+    fill(card_);
     return true;
 }
 
@@ -129,7 +131,7 @@ void SubscriberCardDialog::run(const std::function<void(int)>& action) {
     if (!load(id)) reject();
 }
 
-void SubscriberCardDialog::show(const SubscriberCard& c) {
+void SubscriberCardDialog::fill(const SubscriberCard& c) {
     const QLocale locale;
     const QString currency = Settings::current().currencyName();
     const auto amount = [&](qint64 kopecks) { return money_text(kopecks) + u' ' + currency; };
@@ -139,7 +141,7 @@ void SubscriberCardDialog::show(const SubscriberCard& c) {
     QStringList phones;
     for (const QString& p : {c.tel, c.mob})
         if (!p.trimmed().isEmpty()) phones << p.trimmed();
-    Details->setText(QStringLiteral("Адрес: %1\nТелефон: %2\nПодключён: %3\nКомментарий: %4")
+    Details->setText(QStringLiteral("Адрес: %1\nТелефон: %2\nДата подключения: %3\nКомментарий: %4")
                          .arg(orDash(c.address()), orDash(phones.join(QStringLiteral(", "))),
                               c.created.isValid() ? locale.toString(c.created, QLocale::ShortFormat) : QStringLiteral("—"),
                               orDash(c.comment)));
@@ -165,14 +167,12 @@ void SubscriberCardDialog::show(const SubscriberCard& c) {
                 ch.scrambled ? amount(ch.price) : QStringLiteral("бесплатно")},
                {0, 3});
     }
-    Channels->resizeColumnsToContents();
     Operations->setRowCount(int(c.operations.size()));
     for (int r = 0; r < c.operations.size(); ++r) {
         const SubscriberCard::Operation& op = c.operations[r];
         setRow(Operations, r,
                {locale.toString(op.when, QLocale::ShortFormat), op.kind, amount(op.amount), amount(op.after)}, {2, 3});
     }
-    Operations->resizeColumnsToContents();
 }
 
 }  // namespace kavrin

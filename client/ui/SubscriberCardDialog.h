@@ -39,7 +39,7 @@ public:
     QPushButton* CloseButton = nullptr;
 
 private:
-    void show(const SubscriberCard& c);
+    void fill(const SubscriberCard& c);
     void run(const std::function<void(int)>& action);
 
     SubscriberCard card_;

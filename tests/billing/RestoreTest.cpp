@@ -87,7 +87,8 @@ TEST_F(RestoreTest, BackupChangeRestoreBringsEveryTableBack) {
     ASSERT_EQ(dialogs_.calls().size(), 1u);
     const DialogCall& q = dialogs_.calls()[0];
     EXPECT_EQ(q.buttons, Buttons::YesNoDefaultNo);
-    EXPECT_TRUE(q.text.startsWith("Восстановить базу из резервной копии " + QFileInfo(file).fileName() + " от "))
+    EXPECT_TRUE(q.text.startsWith("Восстановить базу из резервной копии?\n\nФайл: " + QFileInfo(file).fileName() +
+                                  "\nСделана: "))
         << q.text.toStdString();
     // The backup restored from was set aside under its time, and today's name holds the state before the restore.
     EXPECT_EQ(folder().size(), 2) << folder().join(' ').toStdString();

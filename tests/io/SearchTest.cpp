@@ -15,7 +15,7 @@ protected:
         exec("insert into street (Id, Name_Street) values (1,'Садовая'),(2,'Лесная')");
         exec("insert into abons (Id, Name1, Name2, N_Street, Dom, Drob, Kvartira, Tel, Mob) values "
              "(1,'Иванов','Пётр',1,'12','А','5','23-45-67',NULL),"
-             "(2,'Петров','Иван',2,'12',NULL,'7',NULL,'+380 50 111 22 33'),"
+             "(2,'Петров','Иван',2,'12',NULL,'7',NULL,'+38050-111-2233'),"
              "(3,'Сидоров','Олег',1,'3',NULL,NULL,'77-12',NULL),"
              "(120,'Коваль',NULL,NULL,NULL,NULL,NULL,NULL,NULL)");
         reopen();
@@ -45,7 +45,7 @@ TEST_F(SearchTest, EveryWordMustOccurSomewhereInTheRow) {
         {"234567", {1}},          // the phone's digits without its dashes
         {"23-45", {1}},
         {"501112233", {2}},       // the mobile's digits
-        {"садовая 12", {1}},      // street with house
+        {"садовая 12", {1, 3}},   // street with house, or with "12" elsewhere (a phone)
         {"садовая 12/а", {1}},
         {"лесная 12", {2}},
         {"12", {1, 2, 3, 120}},   // house, phone digits and number all count

@@ -42,7 +42,7 @@ TEST_F(IrreversibleQuestionsTest, DeletingASubscriberNamesWhomAndWarnsOfDebt) {
     dialogs.answer(Answer::No);
     clickNavigator("Delete");
     const QString currency = Settings::current().currencyName();
-    EXPECT_EQ(onlyQuestion(), QString("Удалить абонента № 5 Иванов Иван, Садовая, д. 12/А, кв. 7?\n\nБаланс: -120,5 %1\n\n"
+    EXPECT_EQ(onlyQuestion(), QString("Удалить абонента № 5 Иванов Иван, Садовая, д.\u00A012/А, кв.\u00A07?\n\nБаланс: -120,5 %1\n\n"
                                       "Внимание! Абонент должен 120,5 %1; после удаления долг нигде не будет виден.")
                                   .arg(currency));
     form->Button2Click();

@@ -20,12 +20,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
+#include <QTranslator>
 #include <cstdio>
 
 using namespace kavrin;
@@ -72,6 +74,11 @@ void captureModal(const QString& path, const std::function<void()>& action) {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const auto [port, out] = test::startScreenshotTool(app, QStringLiteral("screenshots_seed"));
+    // Qt's own buttons in Russian, as the program shows them.
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(&qtTexts);
     seed();
     QTemporaryDir work;
     QFile conf(work.filePath(QStringLiteral("kavrin.conf")));
