@@ -142,7 +142,10 @@ TEST_F(ScreensTest, PeriodReportTakesTheWholeEndDayAndRestoresTheJournalLayout) 
     f.Button1Click();
     ASSERT_EQ(opened.size(), 1);
     const QJsonObject wb = readWorkbook(opened[0]);
-    EXPECT_EQ(wb["sheets"].toArray()[0].toString(), "Отчёты за период");
+    // The sheet and the title name the period.
+    EXPECT_EQ(f.windowTitle(), "Отчёт за период с 05.03.2010 по 05.03.2010");
+    EXPECT_EQ(wb["sheets"].toArray()[0].toString(), "05.03.2010 - 05.03.2010");
+    EXPECT_EQ(cell(wb, 1, 3), "Отчёт за период с 05.03.2010 по 05.03.2010");
     EXPECT_EQ(cell(wb, 2, 1), "id абонента");
     EXPECT_EQ(cell(wb, 2, 2), "Номер операции");
     EXPECT_EQ(wb["max_row"].toInt(), 5);
