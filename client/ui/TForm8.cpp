@@ -1,7 +1,5 @@
 #include "ui/TForm8.h"
 
-#include <QLocale>
-
 #include "common/Clock.h"
 #include "common/Dialogs.h"
 #include "data/DataSetModel.h"
@@ -20,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
