@@ -6,6 +6,7 @@
 #include "admin/LoginFile.h"
 #include "admin/UserCommands.h"
 #include "billing/Backup.h"
+#include "billing/Restore.h"
 #include "billing/ChargingTimer.h"
 #include "billing/Settings.h"
 #include "common/MoneyText.h"
@@ -207,6 +208,18 @@ int backup() {
     return kOk;
 }
 
+int restore(const AdminOptions& o, ConsoleProgress& progress) {
+    Restore r(DumpLogin::fromConnection());
+    r.showTask = [&progress](const QString& text) { progress.task(text); };
+    const Restore::Outcome outcome = r.run(o.file);
+    progress.finish();
+    if (outcome == Restore::Declined) printError(QStringLiteral("Восстановление отменено."));
+    if (outcome != Restore::Restored) return kFailed;
+    printOut(QStringLiteral("База восстановлена из %1. Состояние до восстановления сохранено в %2.")
+                 .arg(o.file, r.safetyBackup()));
+    return kOk;
+}
+
 int reload() {
     ConsoleProgress progress;
     SubscriberRegister::shared().N6Click(progress.reloadProgress());
@@ -268,6 +281,9 @@ int run(const QStringList& args) {
         else if (o.command == QLatin1String("user")) {
             QTextStream input(stdin);
             rc = userCommand(o, input);
+        } else if (o.command == QLatin1String("restore")) {
+            ConsoleProgress progress;
+            rc = restore(o, progress);
         } else rc = verify(o);
     } catch (const DatabaseError& e) {
         const QString refused = access::refusalText(e.text());

@@ -78,7 +78,8 @@ std::optional<AdminOptions> parseOptions(const QStringList& args, QString& error
     }
     o.command = words.takeFirst();
     const QStringList commands{QStringLiteral("charge"), QStringLiteral("import"), QStringLiteral("backup"),
-                               QStringLiteral("reload"), QStringLiteral("verify"), QStringLiteral("user")};
+                               QStringLiteral("reload"), QStringLiteral("verify"), QStringLiteral("user"),
+                               QStringLiteral("restore")};
     if (!commands.contains(o.command)) {
         error = QStringLiteral("Ошибка! Неизвестная команда \"%1\".").arg(o.command);
         return std::nullopt;
@@ -98,6 +99,13 @@ std::optional<AdminOptions> parseOptions(const QStringList& args, QString& error
         error = QStringLiteral("Ошибка! Параметры не подходят к команде %1.").arg(o.command);
         return std::nullopt;
     }
+    if (o.command == QLatin1String("restore")) {
+        if (words.size() != 1) {
+            error = QStringLiteral("Ошибка! Укажите файл резервной копии.");
+            return std::nullopt;
+        }
+        o.file = words.takeFirst();
+    }
     if (!words.isEmpty()) {
         error = QStringLiteral("Ошибка! Лишний аргумент \"%1\".").arg(words.first());
         return std::nullopt;
@@ -106,8 +114,8 @@ std::optional<AdminOptions> parseOptions(const QStringList& args, QString& error
         error = QStringLiteral("Ошибка! Для сверки укажите --user-bin ФАЙЛ.");
         return std::nullopt;
     }
-    const bool chargeOnly = o.dryRun || o.yes || !o.xlsx.isEmpty();
-    if ((chargeOnly && o.command != QLatin1String("charge")) || (!o.xlsx.isEmpty() && !o.dryRun) ||
+    const bool yesAllowed = o.command == QLatin1String("charge") || o.command == QLatin1String("restore");
+    if ((o.yes && !yesAllowed) || ((o.dryRun || !o.xlsx.isEmpty()) && o.command != QLatin1String("charge")) || (!o.xlsx.isEmpty() && !o.dryRun) ||
         (o.fix && o.command != QLatin1String("verify")) || (!o.userBin.isEmpty() && o.command != QLatin1String("verify"))) {
         error = QStringLiteral("Ошибка! Параметры не подходят к команде %1.").arg(o.command);
         return std::nullopt;

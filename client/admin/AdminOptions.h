@@ -7,14 +7,14 @@
 namespace kavrin::admin {
 
 struct AdminOptions {
-    QString command;          // charge, import, backup, reload, verify, user
+    QString command;          // charge, import, backup, reload, verify, user, restore
     QString importKind;       // new, modify, payments
-    QString file;             // the import file
+    QString file;             // the import file, or the backup to restore
     bool dryRun = false;
     QString xlsx;
     QString userBin;
     bool fix = false;
-    bool yes = false;         // answer Yes to the charging run's confirmation
+    bool yes = false;         // answer Yes to the charging run's or the restore's confirmation
     QString duplicates;       // payments: "skip" or "book" lines that look booked already; empty: refuse to guess
     bool force = false;       // payments: book a file whose content was booked before
     QString loginFile;
@@ -36,6 +36,7 @@ inline const QString kUsageText = QStringLiteral(
     "    payments: --skip-duplicates | --book-duplicates   строки, похожие на уже проведённые платежи\n"
     "              --force                        провести файл, уже загруженный раньше\n"
     "  backup                                     резервная копия базы\n"
+    "  restore ФАЙЛ [--yes]                       восстановление базы из резервной копии (.sql.gz)\n"
     "  reload                                     перезагрузка базы\n"
     "  verify --user-bin ФАЙЛ [--fix]             сверка файла мест головной станции с базой\n"
     "  user add ИМЯ --role cashier|operator|admin  новый пользователь (пароль читается со стандартного ввода)\n"

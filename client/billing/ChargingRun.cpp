@@ -82,7 +82,7 @@ ChargingRun::Result ChargingRun::run(const Settings& settings) {
     if (last > today) {
         // This clock is behind, or a client whose clock is ahead wrote the mark. Charging now would take days
         // that have not begun and move the mark on again, and the reload would throw away queued tasks.
-        showMessage(QStringLiteral("Внимание! Текщая дата меньше даты последнего списания! [") + dateText(last) +
+        showMessage(QStringLiteral("Внимание! Текущая дата меньше даты последнего списания! [") + dateText(last) +
                     QStringLiteral("] Проверьте текущую дату в ПК и повторите попытку.\nОперация по списанию "
                                    "прервана. В случае повторения ошибки - сообщите администратору."));
         return Result::Stopped;

@@ -2,7 +2,9 @@
 
 #include "catalogue/NameRules.h"
 #include "catalogue/PackageRules.h"
+#include "common/Confirm.h"
 #include "common/Dialogs.h"
+#include "common/QuestionTexts.h"
 #include "data/ClientDataSet.h"
 
 namespace kavrin {
@@ -28,10 +30,7 @@ bool PackageList::deletePackage() {
         showMessage(boundSubscribersMessage(bound));
         return false;
     }
-    const Answer answer = Dialogs::current().question(
-        QStringLiteral("Вы действительно хотите удалить этот пакет из базы данных?"), QStringLiteral("Внимание"),
-        Buttons::YesNo, Icon::Warning);
-    if (answer == Answer::No) return false;
+    if (!confirmIrreversible(question_text::deletePackage(name(), subscribersChoosingPackage(ds_.value(QStringLiteral("Id")).toInt())))) return false;
     ds_.deleteRecord();
     ds_.applyUpdates();
     return true;

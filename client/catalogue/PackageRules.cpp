@@ -16,6 +16,10 @@ QList<int> subscribersBoundToPackage(int packageId) {
     return ids;
 }
 
+int subscribersChoosingPackage(int packageId) {
+    return scalarSql(QStringLiteral("select count(*) from abons where id_selected_packet=?"), {packageId}).toInt();
+}
+
 QString boundSubscribersMessage(const QList<int>& subscribers) {
     QStringList ids;
     for (int id : subscribers) ids << QString::number(id);

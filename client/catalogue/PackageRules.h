@@ -12,6 +12,8 @@ QString newPackageName();  // "Новый пакет"
 QList<int> subscribersBoundToPackage(int packageId);
 
 // The message refusing to delete a package those subscribers are bound to.
+// How many subscribers have the package selected, bound to it or not.
+int subscribersChoosingPackage(int packageId);
 QString boundSubscribersMessage(const QList<int>& subscribers);
 
 }  // namespace kavrin

@@ -7,6 +7,7 @@
 namespace kavrin {
 
 enum class Icon { None, Information, Warning, Error, Question };
+// YesNoDefaultNo: a step that cannot be undone; Enter (the default button) answers No.
 enum class Buttons { Ok, YesNo, YesNoCancel, YesNoDefaultNo };
 enum class Answer { Ok, Yes, No, Cancel };
 

@@ -35,6 +35,12 @@ QString systemErrorText(const QString& what, const QString& original) {
                         original);
 }
 
+QString queryErrorText(const QString& original) {
+    return withOriginal(QStringLiteral("Ошибка! Сервер базы данных не выполнил запрос. Проверьте текст запроса: имена "
+                                       "таблиц и полей, кавычки, запятые и скобки."),
+                        original);
+}
+
 QString exportErrorText(const QString& original) {
     return systemErrorText(QStringLiteral("не удалось сохранить таблицу в файл"), original);
 }

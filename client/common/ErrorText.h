@@ -14,6 +14,9 @@ QString databaseErrorText(const QString& original);
 // файл kavrin.sql"); `original` is the system's own text.
 QString systemErrorText(const QString& what, const QString& original);
 
+// A statement typed into the SQL console that the server refused: most often a typing mistake.
+QString queryErrorText(const QString& original);
+
 // A spreadsheet export that could not be written.
 QString exportErrorText(const QString& original);
 

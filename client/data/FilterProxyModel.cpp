@@ -84,7 +84,8 @@ QRegularExpression likePattern(const QString& pattern) {
 }
 
 void collectTexts(const FilterGroup& g, QStringList& out) {
-    for (const FilterCondition& c : g.conditions) out << c.displayText;
+    for (const FilterCondition& c : g.conditions)
+        if (!c.displayText.isEmpty()) out << c.displayText;
     for (const FilterGroup& sub : g.groups) collectTexts(sub, out);
 }
 
@@ -118,8 +119,13 @@ QStringList FilterProxyModel::filterTexts() const {
     return texts;
 }
 
+void FilterProxyModel::setRowTest(std::function<bool(int sourceRow)> test) {
+    rowTest_ = std::move(test);
+    refilter();
+}
+
 bool FilterProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex&) const {
-    return !active_ || matches(sourceRow, filter_);
+    return (!rowTest_ || rowTest_(sourceRow)) && (!active_ || matches(sourceRow, filter_));
 }
 
 bool FilterProxyModel::matches(int sourceRow, const FilterGroup& g) const {

@@ -6,6 +6,7 @@
 #include <QSortFilterProxyModel>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 
 namespace kavrin {
 
@@ -43,6 +44,8 @@ public:
     void clearFilter();                       // deactivates it (all rows shown)
     bool isFilterActive() const { return active_; }
     QStringList filterTexts() const;          // display texts of the active conditions
+    // A second test every shown row must pass as well, by its dataset row (the search box); empty = none.
+    void setRowTest(std::function<bool(int sourceRow)> test);
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
@@ -55,6 +58,7 @@ private:
 
     FilterGroup filter_;
     bool active_ = false;
+    std::function<bool(int)> rowTest_;
     struct LikePattern {
         enum Kind { Whole, Prefix, Suffix, Contains, Expression } kind = Whole;
         QString text;  // without its leading/trailing "%"

@@ -32,9 +32,15 @@ std::function<bool(const QString&)>& exportFileOpener() {
     return opener;
 }
 
+std::function<void(const QString&)>& exportWritten() {
+    static std::function<void(const QString&)> told;
+    return told;
+}
+
 QString exportAndOpen(const ExportLayout& layout, const QString& what) {
     const QString path = exportFilePath(what, Clock::current().now());
     writeWorkbook(layout, path);
+    if (exportWritten()) exportWritten()(path);
     if (!exportFileOpener()(path))
         showMessage(QStringLiteral("Файл сохранён, но открыть его не удалось: ") + QDir::toNativeSeparators(path));
     return path;

@@ -21,4 +21,7 @@ std::function<bool(const QString& path)>& exportFileOpener();
 // opens it the user is told where the file is. Throws ExportError when it cannot be written.
 QString exportAndOpen(const ExportLayout& layout, const QString& what);
 
+// Told the path of every file written (the main window puts it on its status line).
+std::function<void(const QString& path)>& exportWritten();
+
 }  // namespace kavrin

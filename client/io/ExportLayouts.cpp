@@ -42,9 +42,9 @@ QString journalDateTimeText(const QDateTime& at) {
     return locale.toString(at.date(), QLocale::ShortFormat) + u' ' + at.time().toString(QStringLiteral("HH:mm:ss"));
 }
 
-ExportLayout subscriberListLayout(const GridRows& rows, const LookupTexts& streetNames) {
+ExportLayout subscriberListLayout(const GridRows& rows, const LookupTexts& streetNames, const LookupTexts& packageNames) {
     ExportLayout l;
-    l.sheetName = QStringLiteral("Книга 1");
+    l.sheetName = QStringLiteral("Абоненты");
     l.headerRow = 1;
     l.rowCount = rows.count;
     l.rowAlignment = HAlign::Left;
@@ -69,14 +69,15 @@ ExportLayout subscriberListLayout(const GridRows& rows, const LookupTexts& stree
                                                                                  : QStringLiteral("выкл."));
          }},
         {QStringLiteral("Счёт"), 0, moneyOf(rows, QStringLiteral("money"))},
+        {QStringLiteral("Пакет"), 20, lookupOf(rows, QStringLiteral("id_selected_packet"), packageNames)},
     };
     return l;
 }
 
 ExportLayout journalLayout(const GridRows& rows, const QString& caption, bool withIdColumn,
-                           const LookupTexts& operationNames) {
+                           const LookupTexts& operationNames, const QString& sheetName) {
     ExportLayout l;
-    l.sheetName = caption;
+    l.sheetName = sheetName.isEmpty() ? caption : sheetName;
     l.title = caption;
     l.titleRow = 1;
     l.titleColumn = 3;

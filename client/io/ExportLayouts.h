@@ -17,10 +17,13 @@ struct GridRows {
 // A lookup column's texts by key (street names by street number, operation names by operation type).
 using LookupTexts = QHash<qint64, QString>;
 
-ExportLayout subscriberListLayout(const GridRows& rows, const LookupTexts& streetNames);
-// `caption` is the journal window's caption; the id column is exported when the grid shows it.
+// The package column shows the name of the selected package (`packageNames` by package Id).
+ExportLayout subscriberListLayout(const GridRows& rows, const LookupTexts& streetNames,
+                                  const LookupTexts& packageNames = {});
+// `caption` is the journal window's caption; the id column is exported when the grid shows it. `sheetName`, when
+// given, names the sheet (a sheet name holds 31 characters at most), else the caption does.
 ExportLayout journalLayout(const GridRows& rows, const QString& caption, bool withIdColumn,
-                           const LookupTexts& operationNames);
+                           const LookupTexts& operationNames, const QString& sheetName = {});
 ExportLayout lastRunLayout(const GridRows& rows);
 // The journal of changes (the audit trail) as its window shows it.
 ExportLayout auditLayout(const GridRows& rows, const QString& caption);

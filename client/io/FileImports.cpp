@@ -182,7 +182,7 @@ ImportRun FileImports::subscriberRun(SubscriberRegister::Bulk& bulk, std::functi
 }
 
 void FileImports::importNewSubscribers() {
-    const auto file = chooseFile(QStringLiteral("Выбирите файл со списком новых абонентов (формат см. в мануале)"));
+    const auto file = chooseFile(QStringLiteral("Выберите файл со списком новых абонентов"));
     Ended how;
     {
         SubscriberRegister::Bulk bulk(reg_);
@@ -219,7 +219,7 @@ ImportStep FileImports::newLine(const QString& line) {
 
 void FileImports::importChangedSubscribers() {
     const auto file =
-        chooseFile(QStringLiteral("Выбирите файл со списком изменяемых абонентов (формат см. в мануале)"));
+        chooseFile(QStringLiteral("Выберите файл со списком изменяемых абонентов"));
     if (!file) return finish(file, {});
     Ended how;
     if (file->error.isEmpty()) {
@@ -255,7 +255,7 @@ ImportStep FileImports::changedLine(const QString& line) {
 // ---- Payments ---------------------------------------------------------------------------------------------
 
 void FileImports::importPayments() {
-    const QString path = Dialogs::current().openFile(QStringLiteral("Выбирите файл со списком платежей (формат см. в мануале)"));
+    const QString path = Dialogs::current().openFile(QStringLiteral("Выберите файл со списком платежей"));
     const auto file = path.isEmpty() ? std::nullopt : std::optional<ImportFile>(readImportFile(path));
     outcome_ = {true, 0, 0};  // until the lines are booked, any return below is a refusal
     if (!file || !file->error.isEmpty()) {

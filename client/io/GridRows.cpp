@@ -1,6 +1,7 @@
 #include "io/GridRows.h"
 
 #include "data/ClientDataSet.h"
+#include "data/Sql.h"
 
 #include <QAbstractProxyModel>
 #include <memory>
@@ -32,6 +33,13 @@ LookupTexts lookupTextsOf(const ClientDataSet& ds, const QString& keyField, cons
         if (!k.isNull() && !texts.contains(k.toLongLong())) texts.insert(k.toLongLong(), ds.value(r, text).toString());
     }
     return texts;
+}
+
+LookupTexts packageNames() {
+    LookupTexts names;
+    QSqlQuery q = execSql(QStringLiteral("select Id, Name_Paket from pakets"));
+    while (q.next()) names.insert(q.value(0).toLongLong(), q.value(1).toString().trimmed());
+    return names;
 }
 
 }  // namespace kavrin

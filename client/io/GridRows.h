@@ -14,5 +14,7 @@ GridRows gridRowsOf(const QAbstractItemModel& shown, const ClientDataSet& ds);
 
 // key -> text over all rows of a dataset (street names by Id, operation names by Id_operacii).
 LookupTexts lookupTextsOf(const ClientDataSet& ds, const QString& keyField, const QString& textField);
+// Package names by package Id, as the database holds them now.
+LookupTexts packageNames();
 
 }  // namespace kavrin

@@ -1,6 +1,7 @@
 #include "io/SubscriberFilter.h"
 
 #include "data/Sql.h"
+#include "io/BalanceFilter.h"
 #include "io/ImportText.h"
 
 #include <QLocale>
@@ -63,16 +64,8 @@ FilterGroup buildSubscriberFilter(const FilterBoxes& b) {
         root.conditions.push_back({QStringLiteral("lock"), FilterOperator::Equal, on ? 1 : 0,
                                    quoted(on ? QStringLiteral("вкл") : QStringLiteral("выкл"))});
     }
-    if (!b.balance.isEmpty()) {
-        // The balance column shows the kopecks as currency units, so 12,5 and 12,50 both stand for 1250
-        // kopecks. An amount finer than a kopeck matches no balance.
-        const QString decimals = b.balance.section(QLocale().decimalPoint(), 1);
-        const auto kopecks = parseMoneyKopecks(b.balance);
-        root.conditions.push_back(kopecks && decimals.size() <= 2
-                                      ? FilterCondition{QStringLiteral("money"), FilterOperator::Equal, *kopecks,
-                                                        quoted(b.balance)}
-                                      : nothingMatches(quoted(b.balance)));
-    }
+    // A balance text that cannot be read adds nothing; the filter row says so on the status line.
+    if (const auto balance = balanceConditions(b.balance)) root.conditions += *balance;
     addContains(root, QStringLiteral("selected_paket"), b.comment);
     if (!b.street.isEmpty()) {
         const auto streets = streetsContaining(b.street);
@@ -91,7 +84,8 @@ FilterGroup buildSubscriberFilter(const FilterBoxes& b) {
 
 QString filterSummary(const FilterGroup& filter) {
     QStringList parts;
-    for (const FilterCondition& c : filter.conditions) parts << c.displayText;
+    for (const FilterCondition& c : filter.conditions)
+        if (!c.displayText.isEmpty()) parts << c.displayText;
     for (const FilterGroup& g : filter.groups) {
         const QString inner = filterSummary(g);
         if (!inner.isEmpty()) parts << (g.conditions.size() + g.groups.size() > 1 ? u'(' + inner + u')' : inner);

@@ -17,7 +17,7 @@ struct FilterBoxes {
     QString id, name1, name2, name3, street, dom, drob, kvartira, tel, mob;
     QDate date;  // invalid when the date box is empty
     LockChoice lock = LockChoice::All;
-    QString balance;  // currency units in the system's format, e.g. 12,5
+    QString balance;  // an amount, a comparison or a range (see BalanceFilter.h)
     QString comment;
 };
 

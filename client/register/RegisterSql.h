@@ -50,6 +50,8 @@ inline const QString kStoredStateForUpdate = QStringLiteral(
     "select `lock`, flag_packet_prioritet, id_selected_packet, money from abons where Id=? FOR UPDATE");
 inline const QString kSubscriberExists = QStringLiteral("select count(*) from abons where Id=?");
 inline const QString kSubscriberIds = QStringLiteral("select Id from abons");
+// The number offered for a new subscriber: one above the highest in use.
+inline const QString kNextFreeSubscriberId = QStringLiteral("select coalesce(max(Id),0)+1 from abons");
 QString subscriberRecord();               // binds: Id -> priority flag, package Id, money, 64_1..64_64
 // The reload's read: Id, lock, priority flag, package Id, money, 64_1..64_64, in number order, share-locked.
 QString registerForReload();

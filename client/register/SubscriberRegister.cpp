@@ -71,7 +71,8 @@ void SubscriberRegister::ClientDataSet1BeforeInsert() {
     if (sortGridById) sortGridById();
     if (import_mode_ != 1) {
         const std::optional<QString> answer = Dialogs::current().inputBox(
-            QStringLiteral("Добавление абонента"), QStringLiteral("Введите номер абонента"), QStringLiteral("0"));
+            QStringLiteral("Добавление абонента"), QStringLiteral("Введите номер абонента"),
+            QString::number(scalarSql(sql::kNextFreeSubscriberId).toLongLong()));
         new_id_text_ = answer.value_or(QStringLiteral("0"));
     }
     int id = 0;

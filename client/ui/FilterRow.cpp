@@ -1,6 +1,7 @@
 #include "ui/FilterRow.h"
 
 #include "data/FilterProxyModel.h"
+#include "io/BalanceFilter.h"
 #include "ui/TForm1.h"
 
 #include <QComboBox>
@@ -64,14 +65,17 @@ FilterBoxes FilterRow::boxes() const {
 }
 
 void FilterRow::Button4Click() {
-    const FilterGroup filter = buildSubscriberFilter(boxes());
+    const FilterBoxes b = boxes();
+    const FilterGroup filter = buildSubscriberFilter(b);
     view_.setFilter(filter);
     if (status_) {
-        const QString summary = filterSummary(filter);
-        if (summary.isEmpty())
+        QStringList said;
+        if (const QString summary = filterSummary(filter); !summary.isEmpty()) said << QStringLiteral("Фильтр: ") + summary;
+        if (!balanceConditions(b.balance)) said << unreadableBalanceText(b.balance);
+        if (said.isEmpty())
             status_->clearMessage();
         else
-            status_->showMessage(QStringLiteral("Фильтр: ") + summary);
+            status_->showMessage(said.join(QStringLiteral(". ")));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QInputDialog>
@@ -28,6 +29,16 @@ QString captionOr(const QString& caption) {
 
 QWidget* parentWindow() { return QApplication::activeWindow(); }
 
+// The file dialog's "Тип" column in Russian: Qt's own translations leave "Folder" and "txt File" in English.
+class RussianFileTypes : public QFileIconProvider {
+public:
+    QString type(const QFileInfo& info) const override {
+        if (info.isDir()) return QStringLiteral("Папка");
+        const QString suffix = info.suffix();
+        return suffix.isEmpty() ? QStringLiteral("Файл") : QStringLiteral("Файл ") + suffix.toUpper();
+    }
+};
+
 }  // namespace
 
 void QtDialogs::message(const QString& text, const QString& caption, Icon icon) {
@@ -40,7 +51,10 @@ Answer QtDialogs::question(const QString& text, const QString& caption, Buttons 
     if (buttons == Buttons::YesNo || buttons == Buttons::YesNoDefaultNo) set = QMessageBox::Yes | QMessageBox::No;
     if (buttons == Buttons::YesNoCancel) set = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
     QMessageBox box(toQt(icon), captionOr(caption), text, set, parentWindow());
-    if (buttons == Buttons::YesNoDefaultNo) box.setDefaultButton(QMessageBox::No);
+    if (buttons == Buttons::YesNoDefaultNo) {
+        box.setDefaultButton(QMessageBox::No);
+        box.setEscapeButton(QMessageBox::No);
+    }
     switch (box.exec()) {
     case QMessageBox::Yes: return Answer::Yes;
     case QMessageBox::No: return Answer::No;
@@ -59,6 +73,9 @@ std::optional<QString> QtDialogs::inputBox(const QString& caption, const QString
 QString QtDialogs::openFile(const QString& title, const QString& filter) {
     QFileDialog dialog(parentWindow(), title, QString(),
                        filter.isEmpty() ? QStringLiteral("Текстовые файлы (*.txt *.csv);;Все файлы (*)") : filter);
+    RussianFileTypes types;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setIconProvider(&types);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setViewMode(QFileDialog::Detail);
     // Room for the translated column titles and dates at the operator's font: size, type and date columns as wide

@@ -87,6 +87,9 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     Timer1->setInterval(1000);
     createBillingControls();
     createIoControls();
+    createSearchAndCard(layout);
+    createSubscriberMenu();
+    createRestoreItem();
 
     FormCreate();
 }

@@ -43,6 +43,8 @@ class TForm9;
 class TForm10;
 class TForm11;
 class TForm12;
+class SearchBox;
+class SubscriberCardDialog;
 
 // The filter row's boxes and buttons (FilterRowWidgets) are the window's own members.
 class TForm1 : public QMainWindow, public FilterRowWidgets {
@@ -100,6 +102,12 @@ public:
     // Export of the list (TForm1Io.cpp).
     QPushButton* Button6 = nullptr;  // "Вывести список в Excel"
 
+    // The search box above the grid and the subscriber card (TForm1Card.cpp).
+    SearchBox* SearchBox1 = nullptr;
+    SubscriberCardDialog* Card1 = nullptr;
+    // The operator's menu "Абонент": the frequent actions with their keys, one item for each button of the window.
+    QMenu* MainMenu1Subscriber = nullptr;
+
     // Filter row under the grid, holding the boxes of FilterRowWidgets.
     QWidget* filterRow = nullptr;
 
@@ -131,6 +139,7 @@ public:
     QAction* Users1 = nullptr;         // the people's accounts (administrators)
     QAction* N9 = nullptr;
     QAction* N11 = nullptr;
+    QAction* RestoreAction1 = nullptr;  // "Восстановить из резервной копии" (TForm1Restore.cpp)
     // The cashier's menu "Касса" (TForm1Cashier.cpp): the debtors and the day's cash, the charts.
     QMenu* cashierMenu = nullptr;
     void createCashierMenu();
@@ -189,6 +198,9 @@ public slots:
     void Users1Click();
     void N9Click();
     void N11Click();
+    // The card of the register's current subscriber.
+    void openCard();
+    void RestoreAction1Click();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -204,12 +216,17 @@ private:
     void createRegisterControls();
     void createBillingControls();
     void createIoControls();
+    void createSearchAndCard(QVBoxLayout* layout);
+    void createSubscriberMenu();
+    void createRestoreItem();
+    bool ClientDataSet1Current(int id);  // the register's current row is subscriber `id`
     Backup::Outcome backup();
     ReloadProgress reloadProgress();  // the reload shown on Label1 and Gauge1
     void restoreLayout();
     void saveLayout();
 
     void chargeByHand();
+    void deleteSubscriber();  // the navigator's "−", after a question naming the subscriber
     int lastChargeResult_ = -1;  // ChargingRun::Result of the last run
     QLabel* statusLine_ = nullptr;
     bool shown_ = false;

@@ -54,12 +54,12 @@ TForm10::TForm10(QWidget* parent) : QDialog(parent) {
     auto* layout = new QVBoxLayout(this);
 
     RadioGroup1 = new RadioGroup(QStringLiteral("Валюта"), {QStringLiteral("гривны"), QStringLiteral("рубли")}, this);
-    RadioGroup2 = new RadioGroup(QStringLiteral("Автоматческое снятие средств"),
+    RadioGroup2 = new RadioGroup(QStringLiteral("Автоматическое снятие средств"),
                                  {QStringLiteral("Включено"), QStringLiteral("Выключено")}, this);
     RadioGroup2->setToolTip(QStringLiteral("Если Включено - средства снимаются ежедневно при включении программы, "
                                            "иначе, средства нужно снимать вручную через меню Администрирование"));
-    CheckBox1 = new QCheckBox(QStringLiteral("При авто-снятии средств использовать коэфицент"), this);
-    CheckBox1->setToolTip(QStringLiteral("Оптимизирует процесс в случае снятя за несколько дней"));
+    CheckBox1 = new QCheckBox(QStringLiteral("При авто-снятии средств использовать коэффициент"), this);
+    CheckBox1->setToolTip(QStringLiteral("Оптимизирует процесс в случае снятия за несколько дней"));
     RadioGroup3 = new RadioGroup(QStringLiteral("Тип порта"), {QStringLiteral("COM"), QStringLiteral("IP")}, this);
     RadioGroup3->setEnabled(false);
     RadioGroup3->setVisible(false);

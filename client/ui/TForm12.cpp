@@ -26,7 +26,7 @@ QString changedRowsMessage(qlonglong count) {
 
 TForm12::TForm12(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("Form12"));
-    setWindowTitle(QStringLiteral("Form12"));
+    setWindowTitle(QStringLiteral("SQL-запрос"));
     setModal(true);
     resize(760, 560);
     // The console reads whatever it is given; it never writes rows back.
@@ -75,16 +75,17 @@ void TForm12::Button1Click() {
     ClientDataSet1.setCommandText(cxMemo1->toPlainText());
     // The server's answer is shown as it is; after an error the old columns stay, without data.
     bool hasRows = false;
-    const bool ran = reportErrors(
-        [&] {
-            ClientDataSet1.open();
-            hasRows = ClientDataSet1.fieldCount() > 0;
-            // A statement without a result set (an update, a delete, ...): say what it did. The old columns stay,
-            // without data, as after an error.
-            if (!hasRows) showMessage(changedRowsMessage(scalarSql(QStringLiteral("select row_count()")).toLongLong()));
-        },
-        ErrorWording::AsIs);
-    if (!ran || !hasRows) return;
+    try {
+        ClientDataSet1.open();
+        hasRows = ClientDataSet1.fieldCount() > 0;
+        // A statement without a result set (an update, a delete, ...): say what it did. The old columns stay,
+        // without data, as after an error.
+        if (!hasRows) showMessage(changedRowsMessage(scalarSql(QStringLiteral("select row_count()")).toLongLong()));
+    } catch (const DatabaseError& e) {
+        showMessage(queryErrorText(e.text()));
+        return;
+    }
+    if (!hasRows) return;
     QVector<DataSetColumn> columns;
     for (int f = 0; f < ClientDataSet1.fieldCount(); ++f) {
         DataSetColumn c;

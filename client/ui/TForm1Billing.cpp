@@ -32,7 +32,7 @@ namespace kavrin {
 void TForm1::createBillingControls() {
     Button7 = new QPushButton(QStringLiteral("Произвести оплату"), this);
     Button7->setObjectName(QStringLiteral("Button7"));
-    Button7->setToolTip(QStringLiteral("Произвести операцию с деньгами для выбраного клиента"));
+    Button7->setToolTip(QStringLiteral("Произвести операцию с деньгами для выбранного клиента"));
     Button8 = new QPushButton(QStringLiteral("Приход/Расход"), this);
     Button8->setObjectName(QStringLiteral("Button8"));
     Button8->setToolTip(QStringLiteral("Отобразить начисление и списание средств на счёте"));

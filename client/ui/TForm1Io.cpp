@@ -14,6 +14,7 @@
 #include "ui/TForm9.h"
 #include "ui/ReportErrors.h"
 
+#include <QDir>
 #include <QHBoxLayout>
 #include <QPushButton>
 
@@ -35,12 +36,16 @@ void TForm1::createIoControls() {
     buttonRow->insertWidget(2, Button6);
     connect(Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
     FilterRow::attach(*this);
+    exportWritten() = [this](const QString& path) {
+        showStatus(QStringLiteral("Таблица сохранена в файл: ") + QDir::toNativeSeparators(path));
+    };
 }
 
 void TForm1::Button6Click() {
     reportErrors([this] {
         exportAndOpen(subscriberListLayout(gridRowsOf(*cxGrid2DBTableView1, ClientDataSet1),
-                                           lookupTextsOf(ClientDataSet2, QStringLiteral("Id"), QStringLiteral("Name_Street"))),
+                                           lookupTextsOf(ClientDataSet2, QStringLiteral("Id"), QStringLiteral("Name_Street")),
+                                           packageNames()),
                       QStringLiteral("Список абонентов"));
     });
 }

@@ -1,12 +1,18 @@
 // The register on the main window: its navigator and buttons, the channel editor and renumbering buttons,
 // posting a pending row when the focus leaves the grid or the menu opens, the apply step and the reload with
 // its progress line. The work itself is SubscriberRegister's.
+#include "billing/Settings.h"
+#include "common/Clock.h"
+#include "common/Confirm.h"
 #include "common/Dialogs.h"
+#include "common/QuestionTexts.h"
 #include "common/StatusTexts.h"
 #include "data/DataSetModel.h"
 #include "data/FilterProxyModel.h"
+#include "operations/SubscriberCard.h"
 #include "register/SubscriberRegister.h"
 #include "ui/TForm1.h"
+#include "ui/ReportErrors.h"
 #include "ui/TForm2.h"
 
 #include <QApplication>
@@ -68,13 +74,7 @@ void TForm1::createRegisterControls() {
         if (shown.isValid()) cxGrid2->setCurrentIndex(shown);
         cxGrid2->setFocus();
     });
-    navigatorButton("Delete", QStringLiteral("−"), QStringLiteral("Удалить запись"), [&ds] {
-        if (!ds.isOpen() || ds.isEmpty()) return;
-        if (Dialogs::current().question(QStringLiteral("Удалить запись?"), QStringLiteral("Внимание"), Buttons::YesNo,
-                                        Icon::Warning) == Answer::No)
-            return;
-        ds.deleteRecord();
-    });
+    navigatorButton("Delete", QStringLiteral("−"), QStringLiteral("Удалить запись"), [this] { deleteSubscriber(); });
     navigatorButton("Edit", QStringLiteral("✎"), QStringLiteral("Редактировать запись"), [&ds] {
         if (ds.isOpen() && !ds.isEmpty()) ds.edit();
     });
@@ -91,7 +91,7 @@ void TForm1::createRegisterControls() {
     };
     Button1 = button("Button1", QStringLiteral("Список каналов"),
                      QStringLiteral("Показать список каналов для данного клиента"));
-    Button3 = button("Button3", QStringLiteral("Изменить ID"), QStringLiteral("Корректировать номер ID выбраного клиента"));
+    Button3 = button("Button3", QStringLiteral("Изменить ID"), QStringLiteral("Корректировать номер ID выбранного клиента"));
     buttonRow->insertWidget(0, Button1);
     buttonRow->insertWidget(1, Button3);
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
@@ -121,6 +121,29 @@ void TForm1::Button1Click() {
     if (editor && !editor->isVisible()) editor->exec();
 }
 
+// The question names the subscriber and the balance as the database holds them now, so nobody is deleted
+// by a slip of the mouse or while in debt without a word. The deletion itself is the register's.
+void TForm1::deleteSubscriber() {
+    ClientDataSet& ds = ClientDataSet1;
+    if (!ds.isOpen() || ds.isEmpty()) return;
+    question_text::SubscriberShown shown;
+    shown.id = ds.value(QStringLiteral("Id")).toInt();
+    shown.currency = Settings::current().currencyName();
+    std::optional<SubscriberCard> card;
+    if (!reportErrors([&] { card = readSubscriberCard(shown.id, Clock::current().today()); })) return;
+    if (card) {
+        shown.name = card->fullName();
+        shown.address = card->address();
+        shown.balance = card->balance;
+    } else {  // a row not stored yet: what the screen holds
+        shown.name = QStringList{ds.value(QStringLiteral("Name1")).toString(), ds.value(QStringLiteral("Name2")).toString()}
+                         .join(u' ').trimmed();
+        shown.balance = ds.value(QStringLiteral("money")).toLongLong();
+    }
+    if (!confirmIrreversible(question_text::deleteSubscriber(shown))) return;
+    ds.deleteRecord();
+}
+
 void TForm1::Button3Click() { SubscriberRegister::shared().Button3Click(); }
 
 void TForm1::Button2Click() { SubscriberRegister::shared().Button2Click(); }
@@ -148,6 +171,7 @@ ReloadProgress TForm1::reloadProgress() {
 
 void TForm1::N6Click() {
     ClientDataSet1.postIfEditing();
+    if (!confirmIrreversible(question_text::reload(ClientDataSet1.isOpen() ? ClientDataSet1.recordCount() : 0))) return;
     ReloadProgress progress = reloadProgress();
     int subscribers = -1;
     progress.started = [&subscribers, shown = progress.started](int total) {

@@ -51,7 +51,7 @@ void TForm2::createControls() {
 
     cxCheckBox2 = new QCheckBox(QStringLiteral("Приоритет пакета"), this);
     cxCheckBox1 = new QCheckBox(QStringLiteral("Абонплата"), this);
-    cxCheckBox1->setToolTip(QStringLiteral("Начислять постоянную абонплату вне зависимости от выбраных каналов"));
+    cxCheckBox1->setToolTip(QStringLiteral("Начислять постоянную абонплату вне зависимости от выбранных каналов"));
     cxDBSpinEdit1 = new QSpinBox(this);
     cxDBSpinEdit1->setRange(INT_MIN, INT_MAX);
     cxDBSpinEdit1->setToolTip(QStringLiteral("Размер абонплаты (коп) (сохраняется при любом изменении)"));
@@ -81,8 +81,8 @@ void TForm2::createControls() {
     DBLookupComboBox1->setMaxVisibleItems(20);
     DBLookupComboBox1->setMinimumContentsLength(20);
     Button5 = button("Button5", QStringLiteral("Добавить пакет"),
-                     QStringLiteral("Добавить клиенту программы выбраного пакета"));
-    Button2 = button("Button2", QStringLiteral("Очистить"), QStringLiteral("Отчистить все каналы"));
+                     QStringLiteral("Добавить клиенту программы выбранного пакета"));
+    Button2 = button("Button2", QStringLiteral("Очистить"), QStringLiteral("Очистить все каналы"));
 
     connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
     connect(Button4, &QPushButton::clicked, this, &TForm2::Button4Click);

@@ -1,6 +1,8 @@
 #include "ui/TForm3.h"
 
+#include "common/Confirm.h"
 #include "common/Dialogs.h"
+#include "common/QuestionTexts.h"
 #include "common/StatusTexts.h"
 #include "data/DataSetModel.h"
 #include "data/Datasets.h"
@@ -82,7 +84,7 @@ TForm3::TForm3(ClientDataSet& channels, QWidget* parent)
     bottom->addStretch(1);
     Button3 = new QPushButton(QStringLiteral("Закодировать"), this);
     Button3->setObjectName(QStringLiteral("Button3"));
-    Button3->setToolTip(QStringLiteral("Включить кодирование помеченых каналов"));
+    Button3->setToolTip(QStringLiteral("Включить кодирование помеченных каналов"));
     Button2 = new QPushButton(QStringLiteral("Раскодировать"), this);
     Button2->setObjectName(QStringLiteral("Button2"));
     Button2->setToolTip(QStringLiteral("Отключить кодирование всех каналов"));
@@ -225,11 +227,13 @@ void TForm3::cxGrid1Exit() { reportErrors([this] { table_.storePending(); }); }
 
 void TForm3::Button3Click() {
     StatusLabel->clear();
+    if (!confirmIrreversible(question_text::scramble(scrambledStreams()))) return;
     if (reportErrors([this] { table_.encode(); })) StatusLabel->setText(status_text::scramblingSent(scrambledStreams()));
 }
 
 void TForm3::Button2Click() {
     StatusLabel->clear();
+    if (!confirmIrreversible(question_text::unscramble(scrambledStreams()))) return;
     if (reportErrors([this] { table_.decode(); })) StatusLabel->setText(status_text::unscramblingSent());
 }
 

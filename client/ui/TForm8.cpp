@@ -23,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -112,6 +113,8 @@ TForm8::TForm8(QWidget* parent)
     layout->addLayout(period);
     layout->addWidget(cxGrid1, 1);
     layout->addLayout(bottom);
+    // Takes the room of the grid while the period is being chosen, so the date boxes stay at the top.
+    layout->addStretch(0);
 
     Button2->hide();
     showPeriodControls(false);
@@ -156,6 +159,7 @@ void TForm8::FormShow() {
     if (TForm1* main = Screens::shared().Form1) move(main->pos() + QPoint(274, 15));
     if (report_mode == 1) {
         setWindowTitle(QStringLiteral("Отчёты за период"));
+        periodSheet_.clear();
         cxDateEdit1->setDate(Clock::current().today());
         cxDateEdit2->setDate(Clock::current().today());
         Button2->show();
@@ -180,6 +184,11 @@ void TForm8::FormShow() {
 
 void TForm8::Button2Click() {
     reopenJournal(journal_sql::kForPeriod, journal_sql::periodBinds(cxDateEdit1->date(), cxDateEdit2->date()));
+    // The window's title (and with it the export's title) names the period shown.
+    const QString from = QLocale().toString(cxDateEdit1->date(), QLocale::ShortFormat);
+    const QString to = QLocale().toString(cxDateEdit2->date(), QLocale::ShortFormat);
+    setWindowTitle(QStringLiteral("Отчёт за период с %1 по %2").arg(from, to));
+    periodSheet_ = QStringLiteral("%1 - %2").arg(from, to);
     cxGrid1->show();
     Button1->show();
     reverseButton->show();
@@ -238,7 +247,8 @@ void TForm8::Button1Click() {
     reportErrors([&] {
         exportAndOpen(journalLayout(gridRowsOf(*cxGrid1DBTableView1, journal), windowTitle(), idColumnShown(),
                                     lookupTextsOf(ClientDataSet1, QStringLiteral("Id_operacii"),
-                                                  QStringLiteral("name_operacii"))),
+                                                  QStringLiteral("name_operacii")),
+                                    report_mode == 1 ? periodSheet_ : QString()),
                       windowTitle());
     });
 }

@@ -59,6 +59,7 @@ private:
     void showTotals();
     void reopenJournal(const QString& sql, const QVariantList& binds);
     void showPeriodControls(bool on);
+    QString periodSheet_;  // the sheet name of the period shown, e.g. "01.12.2026 - 12.12.2026"
 };
 
 }  // namespace kavrin

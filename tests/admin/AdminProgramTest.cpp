@@ -199,5 +199,26 @@ TEST_F(AdminTest, BackupLandsInTheWorkingFolder) {
     EXPECT_TRUE(r.out.startsWith(QStringLiteral("Резервная копия базы сохранена"))) << r.out.toStdString();
 }
 
+TEST_F(AdminTest, RestoreAsksAndWithoutAnAnswerChangesNothing) {
+    addSubscriber({.id = 1, .money = 100});
+    const QStringList login{QStringLiteral("--login-file"), loginFile_};
+    ASSERT_EQ(runProgram(dir_.path(), login + QStringList{QStringLiteral("backup")}).exitCode, admin::kOk);
+    const QFileInfoList made = QDir(dir_.filePath(QStringLiteral("db_backUP"))).entryInfoList(QDir::Files);
+    ASSERT_EQ(made.size(), 1);
+    const QString backup = made.first().absoluteFilePath();
+    exec(QStringLiteral("update abons set money = 5 where Id = 1"));
+
+    // Nobody at the terminal to answer: the question is answered "no".
+    ProgramRun r = runProgram(dir_.path(), login + QStringList{QStringLiteral("restore"), backup});
+    EXPECT_EQ(r.exitCode, admin::kFailed);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Восстановить базу из резервной копии?"))) << r.err.toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("select money from abons where Id = 1")).toInt(), 5);
+
+    r = runProgram(dir_.path(), login + QStringList{QStringLiteral("restore"), backup, QStringLiteral("--yes")});
+    ASSERT_EQ(r.exitCode, admin::kOk) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("База восстановлена из "))) << r.out.toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("select money from abons where Id = 1")).toInt(), 100);
+}
+
 }  // namespace
 }  // namespace kavrin::test

@@ -90,7 +90,7 @@ const QString kQuestion = QStringLiteral("В случае ошибки може�
                                          "и средства за эти дни будут списаны");
 // A mark after today, whatever the period: one message, nothing charged, no reload.
 QString future(const char* mark) {
-    return QStringLiteral("Внимание! Текщая дата меньше даты последнего списания! [%1] Проверьте текущую дату в ПК и "
+    return QStringLiteral("Внимание! Текущая дата меньше даты последнего списания! [%1] Проверьте текущую дату в ПК и "
                           "повторите попытку.\nОперация по списанию прервана. В случае повторения ошибки - сообщите "
                           "администратору.").arg(QLatin1String(mark));
 }

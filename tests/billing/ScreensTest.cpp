@@ -46,7 +46,7 @@ TEST_F(SettingsWindowTest, InitialStatesAndHints) {
     EXPECT_EQ(form.RadioGroup2->toolTip(),
               QStringLiteral("Если Включено - средства снимаются ежедневно при включении программы, иначе, средства нужно "
                              "снимать вручную через меню Администрирование"));
-    EXPECT_EQ(form.CheckBox1->toolTip(), QStringLiteral("Оптимизирует процесс в случае снятя за несколько дней"));
+    EXPECT_EQ(form.CheckBox1->toolTip(), QStringLiteral("Оптимизирует процесс в случае снятия за несколько дней"));
     EXPECT_EQ(form.CheckBox3->toolTip(), QStringLiteral("Бекап будет включаться при очередном снятии денег. Файл будет "
                                                         "сохраняться в директории db_backup"));
 }

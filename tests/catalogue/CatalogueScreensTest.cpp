@@ -67,6 +67,25 @@ TEST_F(ChannelTableScreenTest, TickInTheGridIsStoredAndSentByEncode) {
     EXPECT_TRUE(dialogs.messages().isEmpty());
 }
 
+TEST_F(ChannelTableScreenTest, ScramblingButtonsAskFirstAndNoSendsNothing) {
+    exec("insert into kanals (NStream, kan_0, kod_0) values (1, 'Кино', 1), (2, 'Спорт', 1), (3, 'Новости', 0)");
+    channels.open();
+    TForm3 form(channels);
+    form.show();
+    dialogs.answer(Answer::No);
+    form.Button2->click();
+    dialogs.answer(Answer::No);
+    form.Button3->click();
+    EXPECT_EQ(scalar("select count(*) from zadaniya").toInt(), 0);
+    EXPECT_TRUE(form.StatusLabel->text().isEmpty());
+    ASSERT_EQ(dialogs.calls().size(), 2u);
+    for (const DialogCall& c : dialogs.calls()) EXPECT_EQ(c.buttons, Buttons::YesNoDefaultNo);
+    EXPECT_TRUE(dialogs.calls()[0].text.startsWith("Раскодировать все каналы?\n\nГоловная станция перестанет "
+                                                   "кодировать каналы: 2 ствола с кодированными каналами станут "
+                                                   "открыты для всех"));
+    EXPECT_TRUE(dialogs.calls()[1].text.contains("(2 ствола)"));
+}
+
 TEST_F(ChannelTableScreenTest, ClosingStoresAnEditInProgress) {
     exec("insert into kanals (NStream) values (3)");
     channels.open();

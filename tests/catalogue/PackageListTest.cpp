@@ -80,8 +80,8 @@ TEST_F(PackageListTest, DeleteAsksAndNoKeepsThePackage) {
     const DialogCall& q = dialogs.calls()[0];
     EXPECT_EQ(q.kind, DialogCall::Question);
     EXPECT_EQ(q.caption, "Внимание");
-    EXPECT_EQ(q.text, "Вы действительно хотите удалить этот пакет из базы данных?");
-    EXPECT_EQ(q.buttons, Buttons::YesNo);
+    EXPECT_EQ(q.text, "Вы действительно хотите удалить пакет \"Старый\" из базы данных?\n\nПакет выбран у абонентов: 1.");
+    EXPECT_EQ(q.buttons, Buttons::YesNoDefaultNo);
     EXPECT_EQ(q.icon, Icon::Warning);
 }
 

@@ -74,17 +74,18 @@ TEST_F(ExportTest, SubscriberList) {
     const auto wb = write(subscriberListLayout(
         rowsOf({{{"Id", 17}, {"Name1", "Иванов"}, {"Name2", "Пётр"}, {"Name3", "Ильич"}, {"N_Street", 3},
                  {"Dom", "12"}, {"Drob", "а"}, {"Kvartira", "5"}, {"Tel", "223344"}, {"Mob", "+380501112233"},
-                 {"Data_Create", QDate(2013, 2, 1)}, {"lock", 1}, {"money", 1250}},
+                 {"Data_Create", QDate(2013, 2, 1)}, {"lock", 1}, {"money", 1250}, {"id_selected_packet", 2}},
                 {{"Id", 4}, {"Name1", "Петров"}, {"N_Street", 99}, {"lock", 0}, {"money", -75}}}),
-        streets));
+        streets, LookupTexts{{2, QStringLiteral("Базовый")}}));
 
-    EXPECT_EQ(wb.sheets(), QStringList{"Книга 1"});
+    EXPECT_EQ(wb.sheets(), QStringList{"Абоненты"});
     const int widths[] = {6, 15, 15, 13, 15, 5, 4, 5, 12, 12, 10, 5};
     for (int c = 1; c <= 12; ++c) EXPECT_EQ(wb.width(c), widths[c - 1]) << "column " << c;
-    EXPECT_EQ(wb.row(1, 13), (QStringList{"ID", "Фамилия", "Имя", "Отчество", "Улица", "Дом", "/", "Кв.", "Тел.",
-                                           "Моб.", "Дата", "Вкл.", "Счёт"}));
-    EXPECT_EQ(wb.row(2, 13), (QStringList{"17", "Иванов", "Пётр", "Ильич", "Садовая", "12", "а", "5", "223344",
-                                           "+380501112233", "2013-02-01", "вкл.", "12,5"}));
+    EXPECT_EQ(wb.row(1, 14), (QStringList{"ID", "Фамилия", "Имя", "Отчество", "Улица", "Дом", "/", "Кв.", "Тел.",
+                                           "Моб.", "Дата", "Вкл.", "Счёт", "Пакет"}));
+    EXPECT_EQ(wb.row(2, 14), (QStringList{"17", "Иванов", "Пётр", "Ильич", "Садовая", "12", "а", "5", "223344",
+                                           "+380501112233", "2013-02-01", "вкл.", "12,5", "Базовый"}));
+    EXPECT_FALSE(wb.has(3, 14));  // no package
     EXPECT_EQ(wb.type(2, 1), "int");
     EXPECT_EQ(wb.type(2, 11), "date");
     EXPECT_EQ(wb.cell(2, 11)["format"].toString(), "dd.mm.yyyy");

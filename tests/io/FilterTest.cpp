@@ -3,6 +3,7 @@
 #include "IoFixture.h"
 
 #include "data/DataSetModel.h"
+#include "io/BalanceFilter.h"
 #include "io/SubscriberFilter.h"
 
 namespace kavrin::test {
@@ -51,7 +52,14 @@ TEST_F(FilterTest, BoxesSelectTheRows) {
         {"balance 12,5", {.balance = "12,5"}, {1, 3}},
         {"balance 12,50", {.balance = "12,50"}, {1, 3}},
         {"negative balance", {.balance = "-0,75"}, {4}},
-        {"finer than a kopeck", {.balance = "12,505"}, {}},
+        {"in debt", {.balance = "<0"}, {4}},
+        {"owing at least 0,75", {.balance = "<=-0,75"}, {4}},
+        {"more than 12", {.balance = ">12"}, {1, 3}},
+        {"at least nothing", {.balance = ">=0"}, {1, 2, 3}},
+        {"range with both ends", {.balance = "-0,75..0"}, {2, 4}},
+        {"range typed with dots in the box", {.balance = "0,,12.5"}, {1, 2, 3}},
+        {"equal sign, point as separator", {.balance = "=12.50"}, {1, 3}},
+        {"unreadable balance adds nothing", {.name1 = "Петр", .balance = "-"}, {3}},
         {"id", {.id = "3"}, {3}},
         {"id beyond any", {.id = "99999999999"}, {}},
         {"date", {.date = QDate(2012, 2, 1)}, {2, 3}},
@@ -59,6 +67,16 @@ TEST_F(FilterTest, BoxesSelectTheRows) {
         {"street and surname together", {.name1 = "иван", .street = "Лес"}, {4}},
     };
     for (const auto& c : cases) EXPECT_EQ(shown(c.boxes), c.ids) << c.what;
+}
+
+TEST(BalanceFilterText, UnreadableTextsAreRefusedNotGuessed) {
+    for (const char* text : {"-", "<", "abc", "10..5", "12,505", "1..2..3", "<>5", "..5"})
+        EXPECT_FALSE(balanceConditions(QString::fromUtf8(text))) << text;
+    EXPECT_TRUE(balanceConditions("  ")->isEmpty());
+}
+
+TEST_F(FilterTest, RangeShowsOnceInTheSummary) {
+    EXPECT_EQ(filterSummary(buildSubscriberFilter({.balance = "10..50"})), "\"10..50\"");
 }
 
 TEST_F(FilterTest, StreetConditionsShowTheStreetNames) {

@@ -119,8 +119,8 @@ TEST_F(ImportTest, Windows1251AndUtf8FilesGiveTheSameRegister) {
 TEST_F(ImportTest, CancelledDialogImportsNothing) {
     FileImports(*reg).importNewSubscribers();
     FileImports(*reg).importChangedSubscribers();
-    EXPECT_EQ(dialogs.texts(), (QStringList{"Выбирите файл со списком новых абонентов (формат см. в мануале)",
-                                            "Выбирите файл со списком изменяемых абонентов (формат см. в мануале)"}));
+    EXPECT_EQ(dialogs.texts(), (QStringList{"Выберите файл со списком новых абонентов",
+                                            "Выберите файл со списком изменяемых абонентов"}));
     EXPECT_EQ(scalar("select count(*) from abons").toInt(), 0);
 }
 
@@ -449,7 +449,7 @@ TEST_F(ImportTest, StreetsAddedByADroppedBatchAreRemovedWithIt) {
 TEST_F(ImportTest, CancelledPaymentsDialogSaysFinished) {
     FileImports(*reg).importPayments();
     EXPECT_EQ(dialogs.texts(),
-              (QStringList{"Выбирите файл со списком платежей (формат см. в мануале)", "Операция завершена"}));
+              (QStringList{"Выберите файл со списком платежей", "Операция завершена"}));
 }
 
 }  // namespace

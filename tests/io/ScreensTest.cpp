@@ -142,7 +142,10 @@ TEST_F(ScreensTest, PeriodReportTakesTheWholeEndDayAndRestoresTheJournalLayout) 
     f.Button1Click();
     ASSERT_EQ(opened.size(), 1);
     const QJsonObject wb = readWorkbook(opened[0]);
-    EXPECT_EQ(wb["sheets"].toArray()[0].toString(), "Отчёты за период");
+    // The sheet and the title name the period.
+    EXPECT_EQ(f.windowTitle(), "Отчёт за период с 05.03.2010 по 05.03.2010");
+    EXPECT_EQ(wb["sheets"].toArray()[0].toString(), "05.03.2010 - 05.03.2010");
+    EXPECT_EQ(cell(wb, 1, 3), "Отчёт за период с 05.03.2010 по 05.03.2010");
     EXPECT_EQ(cell(wb, 2, 1), "id абонента");
     EXPECT_EQ(cell(wb, 2, 2), "Номер операции");
     EXPECT_EQ(wb["max_row"].toInt(), 6);  // the three rows and their totals
@@ -227,7 +230,10 @@ TEST_F(ScreensTest, ConsoleRebuildsTheGridFromEachResult) {
     f.cxMemo1->setPlainText("select * from no_such_table");
     f.Button1Click();
     ASSERT_EQ(dialogs.messages().size(), 1);
-    EXPECT_TRUE(dialogs.messages()[0].contains("no_such_table")) << dialogs.messages()[0].toStdString();
+    EXPECT_TRUE(dialogs.messages()[0].startsWith("Ошибка! Сервер базы данных не выполнил запрос. Проверьте текст запроса"))
+        << dialogs.messages()[0].toStdString();
+    EXPECT_TRUE(dialogs.messages()[0].contains("\n\nСообщение системы: ") && dialogs.messages()[0].contains("no_such_table"));
+    EXPECT_EQ(f.windowTitle(), "SQL-запрос");
     EXPECT_EQ(f.cxGrid1->model()->columnCount(), 2);  // the old columns stay, without data
     EXPECT_EQ(f.cxGrid1->model()->rowCount(), 0);
 

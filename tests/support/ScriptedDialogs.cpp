@@ -35,8 +35,8 @@ Answer ScriptedDialogs::question(const QString& text, const QString& caption, Bu
     return Answer::Cancel;
 }
 
-std::optional<QString> ScriptedDialogs::inputBox(const QString& caption, const QString& prompt, const QString&) {
-    calls_.push_back({DialogCall::Input, caption, prompt, Icon::None, Buttons::Ok});
+std::optional<QString> ScriptedDialogs::inputBox(const QString& caption, const QString& prompt, const QString& initial) {
+    calls_.push_back({DialogCall::Input, caption, prompt, Icon::None, Buttons::Ok, initial});
     if (answers_.empty()) return std::nullopt;
     Scripted next = answers_.front();
     answers_.pop_front();

@@ -16,6 +16,7 @@ struct DialogCall {
     QString text;  // the message, question, prompt or title
     Icon icon = Icon::None;
     Buttons buttons = Buttons::Ok;
+    QString initial;  // an input box's offered text
 };
 
 class ScriptedDialogs : public Dialogs {
