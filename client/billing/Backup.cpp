@@ -53,13 +53,7 @@ QString Backup::baseName(const QDateTime& moment) {
     return QStringLiteral("kavrin_mysql_backup_") + stamp;
 }
 
-QString Backup::findProgram(const QString& name) const {
-    for (const QString& dir : programDirs) {
-        const QFileInfo program(QDir(dir).filePath(name));
-        if (program.isFile() && program.isExecutable()) return program.absoluteFilePath();
-    }
-    return {};
-}
+QString Backup::findProgram(const QString& name) const { return findSystemProgram(programDirs, {name}); }
 
 // The name of this backup: two in the same second get "_2", "_3"... rather than one replacing the other.
 QString Backup::freeBaseName(const QDir& folder) const {

@@ -6,6 +6,8 @@
 // would otherwise run with the database password. The backups hold every balance: the folder is its owner's
 // alone (0700) and so is each file (0600). Each backup has a name of its own (the date and time), so a later
 // one never replaces an earlier one.
+#include "billing/SystemPrograms.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QString>
@@ -37,7 +39,7 @@ public:
     explicit Backup(DumpLogin login, QDir workDir = QDir::current());
 
     // The folders the programs are taken from, in order.
-    QStringList programDirs = {QStringLiteral("/usr/bin"), QStringLiteral("/bin")};
+    QStringList programDirs = kSystemProgramDirs;
 
     // Shown while the dump runs (the main window's task label).
     std::function<void(const QString&)> showTask;

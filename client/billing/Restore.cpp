@@ -1,6 +1,5 @@
 #include "billing/Restore.h"
 
-#include "common/Clock.h"
 #include "common/Confirm.h"
 #include "common/Dialogs.h"
 #include "common/ErrorText.h"
@@ -8,7 +7,6 @@
 #include <QFile>
 #include <QLocale>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryFile>
 
 namespace kavrin {
@@ -55,14 +53,7 @@ QString Restore::question(const QFileInfo& file) {
         .arg(describe(file));
 }
 
-QString Restore::findProgram(const QStringList& names) const {
-    for (const QString& name : names) {
-        const QFileInfo local(workDir_.filePath(name));
-        if (local.isFile() && local.isExecutable()) return local.absoluteFilePath();
-        if (const QString found = QStandardPaths::findExecutable(name); !found.isEmpty()) return found;
-    }
-    return {};
-}
+QString Restore::findProgram(const QStringList& names) const { return findSystemProgram(programDirs, names); }
 
 Restore::Outcome Restore::run(const QString& path) {
     safety_.clear();
@@ -71,7 +62,7 @@ Restore::Outcome Restore::run(const QString& path) {
         fail(QStringLiteral("нет файла %1 или его нельзя прочитать.").arg(QDir::toNativeSeparators(file.absoluteFilePath())));
         return Failed;
     }
-    // The dump is unpacked aside first: the backup made below may be written under the same name.
+    // The dump is unpacked aside first, and read whole before anything is changed.
     QTemporaryFile sql(QDir::temp().filePath(QStringLiteral("kavrin-restore-XXXXXX.sql")));
     if (!sql.open()) {
         fail(systemErrorText(QStringLiteral("не удалось создать временный файл"), sql.errorString()));
@@ -86,7 +77,7 @@ Restore::Outcome Restore::run(const QString& path) {
     }
     if (!confirmIrreversible(question(file))) return Declined;
 
-    if (!keepAside(file)) return Failed;
+    // Each backup has a name of its own (its date and time), so this one never replaces the file restored from.
     Backup before(login_, workDir_);
     before.showTask = showTask;
     before.hideTask = hideTask;
@@ -103,22 +94,6 @@ Restore::Outcome Restore::run(const QString& path) {
     return loaded ? Restored : Failed;
 }
 
-// Today's backup of the current state takes today's file name; a backup of today being restored from is
-// renamed with its time first, so that it is not overwritten.
-bool Restore::keepAside(const QFileInfo& file) {
-    const QString base = workDir_.absoluteFilePath(Backup::folderName() + u'/' + Backup::baseName(Clock::current().today()));
-    for (const QString& ext : {QStringLiteral(".sql.gz"), QStringLiteral(".rar"), QStringLiteral(".sql")}) {
-        if (QFileInfo(base + ext) != file) continue;
-        QString aside = base + file.lastModified().toString(QStringLiteral("-HHmmss"));
-        for (int n = 2; QFileInfo::exists(aside + ext); ++n) aside = base + file.lastModified().toString(QStringLiteral("-HHmmss-")) + QString::number(n);
-        if (QFile::rename(file.absoluteFilePath(), aside + ext)) return true;
-        fail(QStringLiteral("не удалось переименовать файл %1, а новая резервная копия заняла бы его место.")
-                 .arg(file.fileName()));
-        return false;
-    }
-    return true;
-}
-
 bool Restore::unpack(const QFileInfo& file, const QString& sqlPath) {
     if (!file.fileName().endsWith(QLatin1String(".gz"), Qt::CaseInsensitive)) {
         QFile::remove(sqlPath);
@@ -128,7 +103,7 @@ bool Restore::unpack(const QFileInfo& file, const QString& sqlPath) {
     }
     const QString gzip = findProgram({QStringLiteral("gzip")});
     if (gzip.isEmpty()) {
-        fail(QStringLiteral("программа gzip не найдена."));
+        fail(QStringLiteral("программа gzip не найдена в %1.").arg(programDirs.join(QStringLiteral(", "))));
         return false;
     }
     QProcess p;
@@ -146,7 +121,7 @@ bool Restore::unpack(const QFileInfo& file, const QString& sqlPath) {
 bool Restore::load(const QString& sqlPath) {
     const QString client = findProgram({QStringLiteral("mariadb"), QStringLiteral("mysql")});
     if (client.isEmpty()) {
-        fail(QStringLiteral("программа mysql не найдена. Поместите её в папку с программой или в один из каталогов PATH."));
+        fail(QStringLiteral("программа mysql не найдена в %1.").arg(programDirs.join(QStringLiteral(", "))));
         return false;
     }
     QTemporaryFile options(QDir::temp().filePath(QStringLiteral("kavrin-restore-XXXXXX.cnf")));

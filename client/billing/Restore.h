@@ -18,6 +18,9 @@ public:
 
     explicit Restore(DumpLogin login, QDir workDir = QDir::current());
 
+    // The folders the programs are taken from, in order.
+    QStringList programDirs = kSystemProgramDirs;
+
     std::function<void(const QString&)> showTask;
     std::function<void()> hideTask;
 
@@ -32,7 +35,6 @@ public:
     static QString describe(const QFileInfo& file);
 
 private:
-    bool keepAside(const QFileInfo& file);
     bool unpack(const QFileInfo& file, const QString& sqlPath);
     bool load(const QString& sqlPath);
     QString findProgram(const QStringList& names) const;

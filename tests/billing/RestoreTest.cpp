@@ -79,10 +79,21 @@ TEST_F(RestoreTest, BackupChangeRestoreBringsEveryTableBack) {
     const QString changed = everyTable();
     ASSERT_NE(changed, before);
 
+    // Programs of the same names in the working folder never run: they would read the password.
+    const QString marker = work_.filePath(QStringLiteral("impostor-ran"));
+    for (const QString& name : {QStringLiteral("mariadb"), QStringLiteral("mysql"), QStringLiteral("gzip")}) {
+        QFile fake(work_.filePath(name));
+        ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
+        fake.write(QStringLiteral("#!/bin/sh\ntouch '%1'\n").arg(marker).toUtf8());
+        fake.close();
+        fake.setPermissions(fake.permissions() | QFileDevice::ExeOwner);
+    }
+
     dialogs_.answer(Answer::Yes);
     Restore r(login(), work_);
     EXPECT_EQ(r.run(file), Restore::Restored) << dialogs_.texts().join('\n').toStdString();
     EXPECT_EQ(everyTable(), before);
+    EXPECT_FALSE(QFileInfo::exists(marker));
 
     ASSERT_EQ(dialogs_.calls().size(), 1u);
     const DialogCall& q = dialogs_.calls()[0];
@@ -90,9 +101,10 @@ TEST_F(RestoreTest, BackupChangeRestoreBringsEveryTableBack) {
     EXPECT_TRUE(q.text.startsWith("Восстановить базу из резервной копии?\n\nФайл: " + QFileInfo(file).fileName() +
                                   "\nСделана: "))
         << q.text.toStdString();
-    // The backup restored from was set aside under its time, and today's name holds the state before the restore.
+    // The state before the restore is a backup of its own beside the one restored from.
     EXPECT_EQ(folder().size(), 2) << folder().join(' ').toStdString();
-    EXPECT_EQ(r.safetyBackup(), file);
+    EXPECT_NE(r.safetyBackup(), file);
+    EXPECT_TRUE(QFileInfo::exists(file));
     dialogs_.answer(Answer::Yes);
     EXPECT_EQ(Restore(login(), work_).run(r.safetyBackup()), Restore::Restored);
     EXPECT_EQ(everyTable(), changed);
