@@ -347,8 +347,12 @@ FileImports::Ended FileImports::bookPayments(const QStringList& lines, int impor
     stoppedLine_ = 0;
     unmatchedLines_ = 0;
     ImportRun::Hooks hooks;
-    hooks.step = [this, &payments, &unmatched, &skip](const QString& line) {
-        if (skip.contains(currentLine_ - 1)) return ImportStep{ImportStep::Skipped, {}};
+    int leftOutAsBooked = 0;  // the operator's choice, not a fault of the file
+    hooks.step = [this, &payments, &unmatched, &skip, &leftOutAsBooked](const QString& line) {
+        if (skip.contains(currentLine_ - 1)) {
+            ++leftOutAsBooked;
+            return ImportStep{ImportStep::Skipped, {}};
+        }
         return paymentLine(line, payments, unmatched);
     };
     hooks.lineBegins = [this](int lineNumber) {
@@ -377,7 +381,7 @@ FileImports::Ended FileImports::bookPayments(const QStringList& lines, int impor
                      .arg(stoppedLine_)
                      .arg(payments.bookedLines())
                      .arg(money_text(payments.bookedTotal()), Settings::current().currencyName());
-    return {ended, payments.bookedLines(), run.skipped()};
+    return {ended, payments.bookedLines(), run.skipped() - leftOutAsBooked};
 }
 
 void FileImports::reopenRegisterAtFirstRow() {

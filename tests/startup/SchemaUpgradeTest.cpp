@@ -78,7 +78,8 @@ TEST_F(SchemaUpgradeTest, LegacyDatabaseGainsTheColumnsInPlaceAndKeepsItsRows) {
 
     // Every table has a primary key (a cluster needs one); the added ones stay out of "select *" and of an old
     // client's insert without a column list.
-    EXPECT_EQ(scalar("select count(*) from information_schema.TABLES t where t.TABLE_SCHEMA='kavrin' and not exists "
+    EXPECT_EQ(scalar("select count(*) from information_schema.TABLES t where t.TABLE_SCHEMA='kavrin' and "
+                     "t.TABLE_TYPE='BASE TABLE' and not exists "
                      "(select 1 from information_schema.STATISTICS s where s.TABLE_SCHEMA=t.TABLE_SCHEMA and "
                      "s.TABLE_NAME=t.TABLE_NAME and s.INDEX_NAME='PRIMARY')").toInt(), 0);
     exec("insert into tip_operaciy_money values (7, 'Возврат')");
