@@ -417,3 +417,26 @@ ALTER TABLE `kanals` ADD COLUMN `row_id` BIGINT UNSIGNED NOT NULL AUTO_INCREMENT
 ALTER TABLE `tip_operaciy_money` ADD COLUMN `row_id` BIGINT UNSIGNED NOT NULL AUTO_INCREMENT INVISIBLE, ADD PRIMARY KEY (`row_id`);
 ALTER TABLE `abons_deleted` ADD COLUMN `row_id` BIGINT UNSIGNED NOT NULL AUTO_INCREMENT INVISIBLE, ADD PRIMARY KEY (`row_id`);
 -- ---- Keys for replication (end) -----------------------------------------------------------------------------
+
+-- ---- Task server's state (begin) ------------------------------------------------------------------------------
+-- One row (id 1), written only by the Ostrel that holds the task queue, on change and at least every 15 s;
+-- read by every Kavrin's status bar. Times are this server's (NOW()).
+CREATE TABLE IF NOT EXISTS `ostrel_state` (
+  `id` TINYINT UNSIGNED NOT NULL,
+  `host` VARCHAR(255) NOT NULL DEFAULT '',
+  `folder` VARCHAR(1024) NOT NULL DEFAULT '',
+  `running` TINYINT(1) NOT NULL DEFAULT 0,
+  `mode` VARCHAR(8) NOT NULL DEFAULT '',
+  `port` VARCHAR(32) NULL,
+  `address` INT NULL,
+  `database_up` TINYINT(1) NOT NULL DEFAULT 0,
+  `fault` TINYINT(1) NOT NULL DEFAULT 0,
+  `waiting` INT NULL,
+  `last_task_id` INT NULL,
+  `last_task_at` DATETIME NULL,
+  `last_error` VARCHAR(2048) NULL,
+  `last_error_at` DATETIME NULL,
+  `updated_at` DATETIME NOT NULL,
+  PRIMARY KEY (`id`)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+-- ---- Task server's state (end) --------------------------------------------------------------------------------

@@ -43,6 +43,7 @@ class TForm9;
 class TForm10;
 class TForm11;
 class TForm12;
+class TaskServerBar;
 
 // The filter row's boxes and buttons (FilterRowWidgets) are the window's own members.
 class TForm1 : public QMainWindow, public FilterRowWidgets {
@@ -134,6 +135,7 @@ public:
     // The status line at the foot of the window: what the last action did.
     void showStatus(const QString& text);
     QString statusText() const;
+    TaskServerBar* taskServerBar() const { return taskServerBar_; }
 
     // Places the filter boxes under their columns, each as wide as its column, and the two filter buttons.
     void layoutFilterRow();
@@ -204,6 +206,7 @@ private:
     void chargeByHand();
     int lastChargeResult_ = -1;  // ChargingRun::Result of the last run
     QLabel* statusLine_ = nullptr;
+    TaskServerBar* taskServerBar_ = nullptr;  // the head-end side, at the right of the status bar
     bool shown_ = false;
     bool started_ = false;
 };

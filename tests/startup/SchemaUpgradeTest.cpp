@@ -55,7 +55,8 @@ TEST_F(SchemaUpgradeTest, LegacyDatabaseGainsTheColumnsInPlaceAndKeepsItsRows) {
     // Each addition follows its probe, in the fixed order; the scratch query is left with a probe of config.
     // Then the change marks (a probe and three statements), and the audit trail: its table and one trigger per
     // audited table and event.
-    ASSERT_EQ(result.executed.size(), 17 + 8 + 4 + 1 + 21 + 1 + 3);
+    // Last, the task server's state table (a probe and its creation).
+    ASSERT_EQ(result.executed.size(), 17 + 8 + 4 + 1 + 21 + 1 + 3 + 2);
     EXPECT_EQ(result.executed.mid(30, 22).filter(QStringLiteral("CREATE OR REPLACE TRIGGER `audit_")).size(), 21);
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(result.executed[17 + 2 * i], probes()[i]);
@@ -80,6 +81,12 @@ TEST_F(SchemaUpgradeTest, LegacyDatabaseGainsTheColumnsInPlaceAndKeepsItsRows) {
     exec("insert into tip_operaciy_money values (3, 'Возврат')");
     EXPECT_EQ(exec("select * from kanals").record().indexOf("row_id"), -1);
     EXPECT_EQ(exec("select * from tip_operaciy_money").record().indexOf("row_id"), -1);
+
+    // The task server's state table, as a new installation has it.
+    EXPECT_EQ(scalar("select group_concat(COLUMN_NAME order by ORDINAL_POSITION) from information_schema.COLUMNS "
+                     "where TABLE_SCHEMA='kavrin' and TABLE_NAME='ostrel_state'").toString(),
+              "id,host,folder,running,mode,port,address,database_up,fault,waiting,last_task_id,last_task_at,"
+              "last_error,last_error_at,updated_at");
 }
 
 TEST_F(SchemaUpgradeTest, UpToDateDatabaseGetsOnlyTheWideningsTheProbesAndTheAuditTableCheck) {
@@ -87,7 +94,7 @@ TEST_F(SchemaUpgradeTest, UpToDateDatabaseGetsOnlyTheWideningsTheProbesAndTheAud
                                   "from information_schema.COLUMNS where TABLE_SCHEMA='kavrin'").toString();
     const SchemaUpgradeResult result = upgradeSchema();
 
-    ASSERT_EQ(result.executed.size(), 24);
+    ASSERT_EQ(result.executed.size(), 25);
     for (int i = 0; i < 16; ++i) {
         EXPECT_EQ(result.executed[i],
                   QStringLiteral("ALTER TABLE `kavrin`.`kanals` MODIFY COLUMN `kan_%1` CHAR(40) NOT NULL DEFAULT \"-\";")
