@@ -56,7 +56,8 @@ TaskWorker::TaskWorker(const ServerConfig& config, ServerState& state, OdbcConne
     : config_(config), state_(state), connection_(connection), host_(host), makeLink_(std::move(links)),
       folder_(std::move(folder)), queue_(connection), userBin_(folder_ / kUserFileName),
       databaseLost_(!connection.connected()), everConnected_(connection.connected()), pendingFile_(folder_),
-      faultPauseMs_(config.FirstPauseMs) {
+      faultPauseMs_(config.FirstPauseMs),
+      stateTable_(connection, config, folder_, [this](const QString& line) { log(line); }) {
     status_.target = targetText();
     status_.databaseUp = connection.connected();
 }
@@ -89,6 +90,9 @@ bool TaskWorker::begin() {
                 .arg(*pendingDelete_));
     // The database first, whatever the port does: a wrong login must show at start, not after the cable.
     if (databaseLost_) ensureDatabase();
+    // The queue is claimed early, so that the operators see this server (and a device it waits for) at once;
+    // when another Ostrel holds it, the passes wait for it as before.
+    if (!databaseLost_ && queue_.claim() == ClaimResult::Claimed) queueClaimed_ = true;
     openLink1();
     link2_ = makeLink_(config_.Port2, config_.Address2);
     for (;;) {
@@ -122,7 +126,7 @@ bool TaskWorker::begin() {
 }
 
 TaskWorker::Pass TaskWorker::pass() {
-    host_.alive();
+    alive();
     if (!ensureDatabase()) return Pass::Failed;
     if (!queueClaimed_ && !claimQueue()) return Pass::Failed;
     if (pendingDelete_) {
@@ -142,6 +146,7 @@ TaskWorker::Pass TaskWorker::pass() {
     case FetchResult::Empty:
         status_.waiting = 0;
         publish(false);
+        writeState(true, /*settled=*/true);
         whenQueueEmpty();
         return Pass::Idle;
     case FetchResult::Task:
@@ -203,6 +208,7 @@ bool TaskWorker::claimQueue() {
     switch (queue_.claim()) {
     case ClaimResult::Claimed:
         queueClaimed_ = true;
+        stateTable_.reset();
         if (waitingForQueue_) log(QStringLiteral("Очередь заданий освободилась: Ostrel продолжает работу"));
         waitingForQueue_ = false;
         faultCleared();
@@ -278,9 +284,21 @@ void TaskWorker::publish(bool force) {
     lastPublished_ = now;
     if (!databaseLost_) status_.waiting = queue_.countWaiting();
     host_.statusChanged(status_);
+    writeState(true, false);
+}
+
+void TaskWorker::writeState(bool running, bool settled) {
+    if (canWriteState()) stateTable_.update(status_, running, settled);
+}
+
+void TaskWorker::alive() {
+    host_.alive();
+    // Long pauses and a slow sender must not make the server look gone to the operators.
+    if (canWriteState() && stateTable_.heartbeatDue()) publish(true);
 }
 
 void TaskWorker::end() {
+    writeState(false, true);
     queue_.close();
     userBin_.close();
     state_.WorkerRunning = 0;
@@ -298,7 +316,7 @@ void TaskWorker::whenQueueEmpty() {
 void TaskWorker::runSender() {
     if (state_.SenderPending.load() != 1 || std::chrono::steady_clock::now() < senderRetryAt_) return;
     const SenderRun run =
-        RunSender(folder_, config_.SenderTimeoutS * 1000, state_.StopRequested, [this] { host_.alive(); });
+        RunSender(folder_, config_.SenderTimeoutS * 1000, state_.StopRequested, [this] { alive(); });
     if (run.ok()) {
         state_.SenderPending = 0;
         if (!senderTrouble_.empty()) log(QString::fromStdString(run.describe()));
@@ -322,7 +340,7 @@ void TaskWorker::pause(int ms) {
     using namespace std::chrono;
     const auto until = steady_clock::now() + milliseconds(ms);
     while (!state_.StopRequested.load()) {
-        host_.alive();
+        alive();
         auto left = duration_cast<milliseconds>(until - steady_clock::now());
         if (left <= milliseconds(0)) break;
         std::this_thread::sleep_for(std::min(left, milliseconds(50)));
@@ -476,6 +494,8 @@ void TaskWorker::fatal(const QString& message) {
     // The task stays queued; the worker leaves its loop before the program ends so the shutdown never
     // waits for it.
     log(message);
+    status_.lastError = message;
+    writeState(false, true);
     queue_.close();
     userBin_.close();
     state_.WorkerRunning = 0;

@@ -11,6 +11,7 @@
 #include "PendingDelete.h"
 #include "ServerConfig.h"
 #include "ServerState.h"
+#include "StateTable.h"
 #include "TaskFiles.h"
 #include "TaskLink.h"
 #include "TaskQueue.h"
@@ -86,6 +87,9 @@ private:
     void fatal(const QString& message);
     void log(const QString& line) { host_.log(line); }
     void publish(bool force);
+    void alive();
+    bool canWriteState() const { return !databaseLost_ && queueClaimed_; }
+    void writeState(bool running, bool settled);
     QString targetText() const;
 
     const ServerConfig config_;
@@ -114,6 +118,7 @@ private:
     int faultPauseMs_ = kFirstPauseMs;
     WorkerStatus status_;
     std::chrono::steady_clock::time_point lastPublished_{};
+    StateTable stateTable_;  // the row the operators' status bars read
 };
 
 }  // namespace ostrel

@@ -449,6 +449,29 @@ CREATE OR REPLACE TRIGGER `audit_config_delete` AFTER DELETE ON `config` FOR EAC
 DELIMITER ;
 -- ---- Cashier's money (end) -----------------------------------------------------------------------------
 
+-- ---- Task server's state (begin) ------------------------------------------------------------------------------
+-- One row (id 1), written only by the Ostrel that holds the task queue, on change and at least every 15 s;
+-- read by every Kavrin's status bar. Times are this server's (NOW()).
+CREATE TABLE IF NOT EXISTS `ostrel_state` (
+  `id` TINYINT UNSIGNED NOT NULL,
+  `host` VARCHAR(255) NOT NULL DEFAULT '',
+  `folder` VARCHAR(1024) NOT NULL DEFAULT '',
+  `running` TINYINT(1) NOT NULL DEFAULT 0,
+  `mode` VARCHAR(8) NOT NULL DEFAULT '',
+  `port` VARCHAR(32) NULL,
+  `address` INT NULL,
+  `database_up` TINYINT(1) NOT NULL DEFAULT 0,
+  `fault` TINYINT(1) NOT NULL DEFAULT 0,
+  `waiting` INT NULL,
+  `last_task_id` INT NULL,
+  `last_task_at` DATETIME NULL,
+  `last_error` VARCHAR(2048) NULL,
+  `last_error_at` DATETIME NULL,
+  `updated_at` DATETIME NOT NULL,
+  PRIMARY KEY (`id`)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+-- ---- Task server's state (end) --------------------------------------------------------------------------------
+
 -- ---- Roles and grants (begin) ------------------------------------------------------------------------
 -- Each person logs in with an account of their own holding one role; the services have theirs. The grants name
 -- the tables one by one, so that no role but the superuser rewrites the audit trail. The client's schema upgrade
@@ -539,6 +562,9 @@ GRANT SELECT ON `kavrin`.`spisanie` TO `kavrin_admin`;
 GRANT SELECT ON `kavrin`.`config` TO `kavrin_cashier`;
 GRANT SELECT ON `kavrin`.`config` TO `kavrin_operator`;
 GRANT SELECT ON `kavrin`.`config` TO `kavrin_admin`;
+GRANT SELECT ON `kavrin`.`ostrel_state` TO `kavrin_cashier`;
+GRANT SELECT ON `kavrin`.`ostrel_state` TO `kavrin_operator`;
+GRANT SELECT ON `kavrin`.`ostrel_state` TO `kavrin_admin`;
 GRANT SELECT, INSERT ON `kavrin`.`prihod_rashod` TO `kavrin_cashier`;
 GRANT SELECT, INSERT ON `kavrin`.`prihod_rashod` TO `kavrin_operator`;
 GRANT SELECT, INSERT ON `kavrin`.`prihod_rashod` TO `kavrin_admin`;
@@ -572,6 +598,7 @@ GRANT SELECT ON `kavrin`.`tip_operaciy_money` TO `kavrin_charge`;
 GRANT SELECT ON `kavrin`.`tmp_ot4et` TO `kavrin_charge`;
 GRANT SELECT ON `kavrin`.`spisanie` TO `kavrin_charge`;
 GRANT SELECT ON `kavrin`.`config` TO `kavrin_charge`;
+GRANT SELECT ON `kavrin`.`ostrel_state` TO `kavrin_charge`;
 GRANT SELECT, INSERT ON `kavrin`.`prihod_rashod` TO `kavrin_charge`;
 GRANT SELECT, INSERT ON `kavrin`.`payment_imports` TO `kavrin_charge`;
 GRANT SELECT, INSERT ON `kavrin`.`unmatched_payments` TO `kavrin_charge`;
@@ -621,5 +648,5 @@ GRANT SELECT, INSERT, DELETE ON `kavrin`.`audit_pause` TO `kavrin_charge`;
 GRANT LOCK TABLES, SHOW VIEW ON kavrin.* TO `kavrin_charge`;
 GRANT SELECT, DELETE ON `kavrin`.`zadaniya` TO `kavrin_ostrel`;
 GRANT SELECT, INSERT, UPDATE, DELETE, CREATE ON `kavrin`.`ostrel_state` TO `kavrin_ostrel`;
-ALTER PROCEDURE `kavrin`.`kavrin_account` COMMENT 'kavrin grants 3';
+ALTER PROCEDURE `kavrin`.`kavrin_account` COMMENT 'kavrin grants 4';
 -- ---- Roles and grants (end) --------------------------------------------------------------------------

@@ -26,6 +26,7 @@ const QStringList kReadTables = {
     QStringLiteral("kanals"),          QStringLiteral("pakets"),        QStringLiteral("svobodnie_mesta"),
     QStringLiteral("zadaniya"),        QStringLiteral("prihod_rashod"), QStringLiteral("tip_operaciy_money"),
     QStringLiteral("tmp_ot4et"),       QStringLiteral("spisanie"),      QStringLiteral("config"),
+    QStringLiteral("ostrel_state"),  // the head-end side on the status bar
 };
 
 // The payment side: tables a cashier reads and adds rows to (money in, through the dialog or the payments

@@ -86,12 +86,16 @@ QVariant scalarSql(const QString& sql, const QVariantList& binds) {
 namespace {
 int transactionDepth = 0;     // the client has one connection and one thread
 bool transactionDoomed = false;
+Transaction::Watch transactionWatch;
 }  // namespace
 
 bool Transaction::active() { return transactionDepth > 0; }
 
+void Transaction::setWatch(Watch watch) { transactionWatch = std::move(watch); }
+
 Transaction::Transaction() {
     if (transactionDepth == 0) {
+        if (transactionWatch.beforeStart) transactionWatch.beforeStart();
         QSqlDatabase db = connection();
         if (!db.transaction()) throw failure(db.lastError(), QStringLiteral("START TRANSACTION"));
         outermost_ = true;
@@ -122,9 +126,11 @@ void Transaction::commit() {
         db.rollback();
         throw DatabaseError(QStringLiteral("Изменения отменены: часть их не удалось сохранить"));
     }
+    if (transactionWatch.beforeCommit) transactionWatch.beforeCommit();
     if (!db.commit()) throw failure(db.lastError(), QStringLiteral("COMMIT"), true);
     --transactionDepth;
     open_ = false;
+    if (transactionWatch.committed) transactionWatch.committed();
 }
 
 }  // namespace kavrin

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <functional>
 #include <stdexcept>
 
 namespace kavrin {
@@ -47,6 +48,15 @@ public:
     Transaction& operator=(const Transaction&) = delete;
 
     static bool active();  // a transaction is open on the client's connection
+
+    // Told around every outermost transaction: before it starts, just before its commit, and after the commit
+    // succeeded (the status bar follows the tasks a save queues through these). Each must not throw.
+    struct Watch {
+        std::function<void()> beforeStart;
+        std::function<void()> beforeCommit;
+        std::function<void()> committed;
+    };
+    static void setWatch(Watch watch);
 
 private:
     bool open_ = false;

@@ -71,6 +71,22 @@ void addReplicationKeys(Run& run) {
     for (const QString& table : keyless) run(kReplicationKeyAddition.arg(table));
 }
 
+// The task server's state row, which the status bar shows (written by Ostrel; see server/StateTable.h).
+const QString kTaskServerStateTable = QStringLiteral(
+    "CREATE TABLE IF NOT EXISTS `kavrin`.`ostrel_state` (`id` TINYINT UNSIGNED NOT NULL, `host` VARCHAR(255) NOT "
+    "NULL DEFAULT '', `folder` VARCHAR(1024) NOT NULL DEFAULT '', `running` TINYINT(1) NOT NULL DEFAULT 0, `mode` "
+    "VARCHAR(8) NOT NULL DEFAULT '', `port` VARCHAR(32) NULL, `address` INT NULL, `database_up` TINYINT(1) NOT NULL "
+    "DEFAULT 0, `fault` TINYINT(1) NOT NULL DEFAULT 0, `waiting` INT NULL, `last_task_id` INT NULL, `last_task_at` "
+    "DATETIME NULL, `last_error` VARCHAR(2048) NULL, `last_error_at` DATETIME NULL, `updated_at` DATETIME NOT NULL, "
+    "PRIMARY KEY (`id`)) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;");
+const QString kTaskServerStateProbe = QStringLiteral(
+    "select 1 from information_schema.TABLES where TABLE_SCHEMA = DATABASE() and TABLE_NAME = 'ostrel_state'");
+
+template <typename Run>
+void addTaskServerState(Run& run) {
+    if (!run(kTaskServerStateProbe).next()) run(kTaskServerStateTable);
+}
+
 // The roles of the people and services and their grants (see access/AccessGrants.h).
 void upgradeRoles(const std::function<QSqlQuery(const QString&)>& run) { access::upgrade(run); }
 
@@ -102,6 +118,7 @@ SchemaUpgradeResult upgradeSchema() {
     cashier_schema::upgrade(run);
     audit::upgrade(run);
     addReplicationKeys(run);
+    addTaskServerState(run);
     upgradeRoles(run);
     return result;
 }

@@ -7,6 +7,7 @@
 #include "data/Sql.h"
 #include "startup/DatabaseStartup.h"
 #include "ui/TForm11.h"
+#include "ui/TaskServerBar.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -76,6 +77,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     statusLine_ = new QLabel(this);
     statusLine_->setObjectName(QStringLiteral("StatusLine"));
     statusBar()->addWidget(statusLine_, 1);
+    taskServerBar_ = new TaskServerBar(this);
+    statusBar()->addPermanentWidget(taskServerBar_);
     // A transaction the database refused for a passing reason and did again is said where the operator looks.
     setRetryNotice([this](const QString& text) {
         qWarning().noquote() << text;
@@ -202,6 +205,7 @@ void TForm1::FormShow() {
     }
     applyRights();
     Timer1->start();
+    taskServerBar_->start();
     cxGrid2->setFocus();
 }
 

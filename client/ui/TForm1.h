@@ -45,6 +45,7 @@ class TForm11;
 class TForm12;
 class SearchBox;
 class SubscriberCardDialog;
+class TaskServerBar;
 
 // The filter row's boxes and buttons (FilterRowWidgets) are the window's own members.
 class TForm1 : public QMainWindow, public FilterRowWidgets {
@@ -150,6 +151,7 @@ public:
     // The status line at the foot of the window: what the last action did.
     void showStatus(const QString& text);
     QString statusText() const;
+    TaskServerBar* taskServerBar() const { return taskServerBar_; }
 
     // Places the filter boxes under their columns, each as wide as its column, and the two filter buttons.
     void layoutFilterRow();
@@ -229,6 +231,7 @@ private:
     void deleteSubscriber();  // the navigator's "−", after a question naming the subscriber
     int lastChargeResult_ = -1;  // ChargingRun::Result of the last run
     QLabel* statusLine_ = nullptr;
+    TaskServerBar* taskServerBar_ = nullptr;  // the head-end side, at the right of the status bar
     bool shown_ = false;
     bool started_ = false;
 };

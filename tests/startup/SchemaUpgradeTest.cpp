@@ -56,11 +56,12 @@ TEST_F(SchemaUpgradeTest, LegacyDatabaseGainsTheColumnsInPlaceAndKeepsItsRows) {
     // Each addition follows its probe, in the fixed order; the scratch query is left with a probe of config.
     // Then the change marks (a probe and three statements), the cashier's money (a probe and six statements), the
     // audit trail: its two tables and one trigger per audited table and event; the keys for replication (a probe
-    // and one key per table without one); and the roles: a look at their version and the whole set.
+    // and one key per table without one); the task server's state table (a probe and its creation); and the
+    // roles: a look at their version and the whole set.
     const QStringList roles = access::roleSetupStatements();
-    ASSERT_EQ(result.executed.size(), 17 + 8 + 4 + 7 + 2 + 21 + 1 + 3 + 1 + roles.size());
+    ASSERT_EQ(result.executed.size(), 17 + 8 + 4 + 7 + 2 + 21 + 1 + 3 + 2 + 1 + roles.size());
     EXPECT_EQ(result.executed.mid(38, 21).filter(QStringLiteral("CREATE OR REPLACE TRIGGER `audit_")).size(), 21);
-    EXPECT_EQ(result.executed.mid(64), roles);
+    EXPECT_EQ(result.executed.mid(66), roles);
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(result.executed[17 + 2 * i], probes()[i]);
         EXPECT_TRUE(result.executed[18 + 2 * i].contains("ADD COLUMN")) << result.executed[18 + 2 * i].toStdString();
@@ -85,6 +86,12 @@ TEST_F(SchemaUpgradeTest, LegacyDatabaseGainsTheColumnsInPlaceAndKeepsItsRows) {
     exec("insert into tip_operaciy_money values (7, 'Возврат')");
     EXPECT_EQ(exec("select * from kanals").record().indexOf("row_id"), -1);
     EXPECT_EQ(exec("select * from tip_operaciy_money").record().indexOf("row_id"), -1);
+
+    // The task server's state table, as a new installation has it.
+    EXPECT_EQ(scalar("select group_concat(COLUMN_NAME order by ORDINAL_POSITION) from information_schema.COLUMNS "
+                     "where TABLE_SCHEMA='kavrin' and TABLE_NAME='ostrel_state'").toString(),
+              "id,host,folder,running,mode,port,address,database_up,fault,waiting,last_task_id,last_task_at,"
+              "last_error,last_error_at,updated_at");
 }
 
 TEST_F(SchemaUpgradeTest, UpToDateDatabaseGetsOnlyTheWideningsTheProbesAndTheChecksOfTriggersTablesAndRoles) {
@@ -92,7 +99,7 @@ TEST_F(SchemaUpgradeTest, UpToDateDatabaseGetsOnlyTheWideningsTheProbesAndTheChe
                                   "from information_schema.COLUMNS where TABLE_SCHEMA='kavrin'").toString();
     const SchemaUpgradeResult result = upgradeSchema();
 
-    ASSERT_EQ(result.executed.size(), 28) << result.executed.mid(21).join(u'\n').toStdString();
+    ASSERT_EQ(result.executed.size(), 29) << result.executed.mid(21).join(u'\n').toStdString();
     for (int i = 0; i < 16; ++i) {
         EXPECT_EQ(result.executed[i],
                   QStringLiteral("ALTER TABLE `kavrin`.`kanals` MODIFY COLUMN `kan_%1` CHAR(40) NOT NULL DEFAULT \"-\";")
@@ -105,7 +112,7 @@ TEST_F(SchemaUpgradeTest, UpToDateDatabaseGetsOnlyTheWideningsTheProbesAndTheChe
     EXPECT_EQ(result.executed[23], "describe prihod_rashod reverses");
     EXPECT_TRUE(result.executed[24].startsWith(QStringLiteral("CREATE TABLE IF NOT EXISTS `audit`")));
     EXPECT_TRUE(result.executed[25].startsWith(QStringLiteral("CREATE TABLE IF NOT EXISTS `audit_pause`")));
-    EXPECT_TRUE(result.executed[27].contains(QStringLiteral("ROUTINE_COMMENT")));
+    EXPECT_TRUE(result.executed[28].contains(QStringLiteral("ROUTINE_COMMENT")));
     EXPECT_EQ(result.scratchText, "describe config billing_interval");
     EXPECT_EQ(scalar("select group_concat(COLUMN_NAME order by TABLE_NAME, ORDINAL_POSITION) "
                      "from information_schema.COLUMNS where TABLE_SCHEMA='kavrin'").toString(),
