@@ -52,6 +52,12 @@ const QString kChangeMarkerAdditions[] = {
                    "FOR EACH ROW INSERT INTO `abons_deleted` (`Id`) VALUES (OLD.`Id`);"),
 };
 
+// Looked for before it is made again: on a cluster any statement on the register's table definition, even one
+// that changes nothing, holds up every node's work on the register while it runs.
+const QString kDeletionTriggerProbe = QStringLiteral(
+    "select 1 from information_schema.TRIGGERS where TRIGGER_SCHEMA = DATABASE() and TRIGGER_NAME = "
+    "'abons_changes_delete'");
+
 // Keys for replication: a cluster replicates rows by their primary key, so the tables born without one get an
 // invisible counter (old clients' "select *" and inserts without a column list are unaffected).
 const QString kKeylessTablesProbe = QStringLiteral(
@@ -112,7 +118,7 @@ SchemaUpgradeResult upgradeSchema() {
     }
     if (!run(kChangeMarkerProbe).next())
         for (const QString& statement : kChangeMarkerAdditions) run(statement);
-    else
+    else if (!run(kDeletionTriggerProbe).next())
         run(kChangeMarkerAdditions[2]);  // a dump made without triggers (an administrator's backup) restored
     // Before the audit trail, so that its triggers are made with the journal's and the settings' new columns.
     cashier_schema::upgrade(run);

@@ -108,7 +108,7 @@ TEST_F(SchemaUpgradeTest, UpToDateDatabaseGetsOnlyTheWideningsTheProbesAndTheChe
     EXPECT_EQ(result.executed[16], "ALTER TABLE `kavrin`.`pakets` MODIFY COLUMN `Name_Paket` CHAR(40) NOT NULL;");
     EXPECT_EQ(result.executed.mid(17, 4), probes());
     EXPECT_EQ(result.executed[21], "describe abons changed_at");
-    EXPECT_TRUE(result.executed[22].startsWith(QStringLiteral("CREATE TRIGGER IF NOT EXISTS `kavrin`.`abons_changes_delete`")));
+    EXPECT_TRUE(result.executed[22].contains(QStringLiteral("TRIGGER_NAME = 'abons_changes_delete'")));
     EXPECT_EQ(result.executed[23], "describe prihod_rashod reverses");
     EXPECT_TRUE(result.executed[24].startsWith(QStringLiteral("CREATE TABLE IF NOT EXISTS `audit`")));
     EXPECT_TRUE(result.executed[25].startsWith(QStringLiteral("CREATE TABLE IF NOT EXISTS `audit_pause`")));
