@@ -382,10 +382,13 @@ void ClientDataSet::refreshKeys(const QVariantList& keys) {
     if (!isOpen()) return open();
     if (keys.isEmpty()) return;
     leaveRecord(*this);
-    if (!d->changes.empty())
-        throw DatabaseError(QStringLiteral("Перед обновлением данных изменения нужно сохранить в базе или отменить"));
     d->describeTable();
     if (d->keyColumns.size() != 1 || !isWholeNumber(d->fields[size_t(d->keyColumns.front())].type)) return refresh();
+    // Rows are merged by key and pending changes kept by row, so only a change of a row read again is in the
+    // way (an import that meets a subscriber added at another desk goes on with its unsent rows).
+    for (const QVariant& k : keys)
+        if (d->changes.count(d->storageOf(d->keyColumns.front(), k.toLongLong())) > 0)
+            throw DatabaseError(QStringLiteral("Перед обновлением данных изменения нужно сохранить в базе или отменить"));
     // A good part of the rows: one read of them all costs less than finding each.
     if (keys.size() > std::max(kRowsToTellOneByOne, d->count() / 4)) return refresh();
     const QString keyName = UpdateStatements::quoted(d->fields[size_t(d->keyColumns.front())].name);

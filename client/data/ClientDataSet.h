@@ -42,7 +42,8 @@ public:
     // Re-reads only the rows with these values of the dataset's one-column key: a row the query returns takes
     // the place of the held one (or joins the dataset, placed by key), a held row it no longer returns leaves.
     // The other rows, their order and the current record stay, and views hear of each changed row alone, so
-    // their sorting, filter, current row and scroll position stay too.
+    // their sorting, filter, current row and scroll position stay too. Pending changes of other rows stay
+    // pending; a row asked for must have none.
     void refreshKeys(const QVariantList& keys);
     void openOrRefresh() { isOpen() ? refresh() : open(); }
     void refreshIfOpen() { if (isOpen()) refresh(); }

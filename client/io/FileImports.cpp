@@ -117,6 +117,10 @@ bool FileImports::find_abon_by_id(int id) {
     }
     const int at = a.recNo();
     if (a.locate(QStringLiteral("Id"), id)) return true;
+    // Added at another desk since the register was read: the database decides, not the copy.
+    a.refreshKeys({id});
+    rowById_.clear();
+    if (a.locate(QStringLiteral("Id"), id)) return true;
     if (at > 0) a.setRecNo(at);
     return false;
 }

@@ -6,6 +6,7 @@
 #include "register/RegisterSql.h"
 #include "register/SlotMap.h"
 
+#include <QStringList>
 #include <algorithm>
 
 namespace kavrin {
@@ -16,6 +17,16 @@ tasks::Words wordsFrom(const QSqlQuery& q, int first) {
     tasks::Words w{};
     for (int i = 0; i < 64; ++i) w[size_t(i)] = quint16(q.value(first + i).toUInt());
     return w;
+}
+
+// Priority flag, package Id, money and the 64 words, from the query's column `first` on.
+SubscriberRecord recordFrom(const QSqlQuery& q, int first) {
+    SubscriberRecord r;
+    r.packagePriority = q.value(first).toInt() == 1;
+    r.packageId = q.value(first + 1).toLongLong();
+    r.balance = q.value(first + 2).toInt();
+    r.words = wordsFrom(q, first + 3);
+    return r;
 }
 
 }  // namespace
@@ -57,12 +68,7 @@ std::optional<SubscriberRecord> BulkWrites::subscriber(int id) {
     if (auto it = records_.constFind(id); it != records_.constEnd()) return *it;
     QSqlQuery q = execSql(sql::subscriberRecord(), {id});
     if (!q.next()) return std::nullopt;
-    SubscriberRecord r;
-    r.packagePriority = q.value(0).toInt() == 1;
-    r.packageId = q.value(1).toLongLong();
-    r.balance = q.value(2).toInt();
-    r.words = wordsFrom(q, 3);
-    return r;
+    return recordFrom(q, 0);
 }
 
 void BulkWrites::knowSubscriber(int id, const SubscriberRecord& record) { records_.insert(id, record); }
@@ -115,6 +121,19 @@ int BulkWrites::occupy(int subscriberId) {
 
 void BulkWrites::queueRecord(int slot, int recordId, const tasks::Words& words, int balance) {
     PlannedTask t;
+    t.words = words;
+    t.balance = balance;
+    planTask(slot, recordId, t);
+}
+
+void BulkWrites::queueStoredState(int slot, int subscriberId, bool offToo) {
+    PlannedTask t;
+    t.storedStateOf = subscriberId;
+    t.offToo = offToo;
+    planTask(slot, subscriberId, t);
+}
+
+void BulkWrites::planTask(int slot, int recordId, PlannedTask t) {
     const auto planned = opBySlot_.constFind(slot);
     if (planned != opBySlot_.constEnd())
         t.op = *planned;
@@ -122,9 +141,37 @@ void BulkWrites::queueRecord(int slot, int recordId, const tasks::Words& words, 
         t.slot = slot;
     t.opsBefore = int(ops_.size());
     t.recordId = recordId;
-    t.words = words;
-    t.balance = balance;
     tasks_.push_back(t);
+}
+
+QHash<int, BulkWrites::StoredRow> BulkWrites::storedStateRows() {
+    QStringList ids;
+    for (const PlannedTask& t : tasks_)
+        if (t.storedStateOf != 0) ids << QString::number(t.storedStateOf);
+    QHash<int, StoredRow> rows;
+    constexpr int kBatch = 1000;
+    for (int from = 0; from < ids.size(); from += kBatch) {
+        QSqlQuery q = execSql(sql::storedRecordsForUpdate(ids.mid(from, kBatch).join(QLatin1Char(','))));
+        while (q.next()) rows.insert(q.value(0).toInt(), StoredRow{q.value(1).toInt() == 1, recordFrom(q, 2)});
+    }
+    return rows;
+}
+
+bool BulkWrites::fillFromStoredState(const PlannedTask& t, const QHash<int, StoredRow>& before,
+                                     const QHash<int, StoredRow>& after, tasks::Row& row) {
+    const auto now = after.constFind(t.storedStateOf);
+    if (now == after.constEnd()) return false;  // deleted meanwhile: its delete record is another's to queue
+    if (now->on) {
+        // A package that no longer exists leaves the subscriber's own words, as everywhere else.
+        const auto package = now->record.packagePriority ? packageWords(now->record.packageId) : std::nullopt;
+        row.words = package.value_or(now->record.words);
+    } else if (t.offToo || before.value(t.storedStateOf).on) {
+        row.words = tasks::Words{};
+    } else {
+        return false;
+    }
+    row.balance = now->record.balance;
+    return true;
 }
 
 // ---- Flush --------------------------------------------------------------------------------------------------
@@ -141,11 +188,14 @@ void BulkWrites::flush() {
         while (q.next()) freeSlots.push_back(q.value(0).toInt());
         high = scalarSql(sql::kLockLastSlot).toInt();
     }
+    // Whether each edited subscriber was on before this flush's writes, its row locked from here on.
+    const QHash<int, StoredRow> before = storedStateRows();
     // The register's rows go first, as the apply step would send them; the import re-reads the register when
     // it ends, so the rows need not be read back one group at a time.
     ds_.abons.applyPendingUpdates(false);
     ds_.slotMap.applyPendingUpdates();
     ds_.journal.applyPendingUpdates();
+    const QHash<int, StoredRow> after = before.isEmpty() ? before : storedStateRows();
 
     std::vector<std::pair<int, int>> newSlots;
     for (size_t op = 0; op < ops_.size(); ++op) {
@@ -166,6 +216,7 @@ void BulkWrites::flush() {
         r.slotCount = highestAfter(size_t(t.opsBefore), freeSlots, high);
         r.words = t.words;
         r.balance = t.balance;
+        if (t.storedStateOf != 0 && !fillFromStoredState(t, before, after, r)) continue;
         rows.push_back(r);
     }
     tasks::insertFullRecords(rows);

@@ -44,6 +44,12 @@ public:
     // of this moment. Zero words make the all-channels-off record.
     void queueRecord(int slot, int recordId, const tasks::Words& words, int balance);
 
+    // Queues the record an edited subscriber's stored row calls for, decided at the flush from the row as it
+    // stands after the flush's own writes, read and locked: its full record while on; all channels off while
+    // off, when `offToo` or when it was on before those writes; nothing otherwise. The register's copy of the
+    // row may be older than another desk's change, so it decides nothing here.
+    void queueStoredState(int slot, int subscriberId, bool offToo);
+
     // The record of a subscriber as its task must carry it: as told by knowSubscriber(), else its database
     // row (nullopt when there is none).
     std::optional<SubscriberRecord> subscriber(int id);
@@ -65,6 +71,12 @@ private:
         int recordId = 0;
         tasks::Words words{};
         int balance = 0;
+        int storedStateOf = 0;  // a subscriber: words and balance come from its stored row at the flush
+        bool offToo = false;
+    };
+    struct StoredRow {
+        bool on = false;
+        SubscriberRecord record;
     };
     struct Occupant {
         int slot = 0;
@@ -75,6 +87,12 @@ private:
     void loadSubscriberIds();
     int slotOfOp(size_t op, const std::vector<int>& freeSlots, int high) const;
     int highestAfter(size_t ops, const std::vector<int>& freeSlots, int high) const;
+    void planTask(int slot, int recordId, PlannedTask t);
+    // The rows of the subscribers whose tasks wait for their stored state, read and locked.
+    QHash<int, StoredRow> storedStateRows();
+    // Fills the row's words and balance from the stored state; false when no task is called for.
+    bool fillFromStoredState(const PlannedTask& t, const QHash<int, StoredRow>& before,
+                             const QHash<int, StoredRow>& after, tasks::Row& row);
 
     Datasets& ds_;
     bool slotsLoaded_ = false;

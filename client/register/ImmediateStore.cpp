@@ -32,6 +32,11 @@ void ImmediateStore::queueStoredRecord(int slot, int subscriberId) {
     tasks::queueStoredState(slot, subscriberId, highest(), subscriberId, true);
 }
 
+void ImmediateStore::queueStoredState(int slot, int subscriberId, bool offToo) {
+    ds_.abons.applyPendingUpdates();
+    tasks::queueStoredState(slot, subscriberId, highest(), subscriberId, offToo);
+}
+
 void ImmediateStore::queueChannelsOff(int slot, int subscriberId) {
     const int count = highest();
     QSqlQuery q = execSql(sql::kStoredStateForUpdate, {subscriberId});

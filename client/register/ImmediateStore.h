@@ -16,6 +16,7 @@ public:
     int occupy(int subscriberId) override;
     void queueCurrentRecord(int slot, int recordId) override;
     void queueStoredRecord(int slot, int subscriberId) override;
+    void queueStoredState(int slot, int subscriberId, bool offToo) override;
     void queueChannelsOff(int slot, int subscriberId) override;
     void sendChanges() override;
     void settle() override {}

@@ -29,6 +29,10 @@ void PlannedStore::queueStoredRecord(int slot, int subscriberId) {
     if (const auto r = writes_.subscriber(subscriberId)) queueRecord(slot, subscriberId, *r);
 }
 
+void PlannedStore::queueStoredState(int slot, int subscriberId, bool offToo) {
+    writes_.queueStoredState(slot, subscriberId, offToo);
+}
+
 void PlannedStore::queueChannelsOff(int slot, int subscriberId) {
     const ClientDataSet& a = ds_.abons;
     int balance = 0;

@@ -22,6 +22,7 @@ public:
     int occupy(int subscriberId) override { return writes_.occupy(subscriberId); }
     void queueCurrentRecord(int slot, int recordId) override;
     void queueStoredRecord(int slot, int subscriberId) override;
+    void queueStoredState(int slot, int subscriberId, bool offToo) override;
     void queueChannelsOff(int slot, int subscriberId) override;
     void sendChanges() override {}  // the flush sends them
     void settle() override { writes_.flush(); }

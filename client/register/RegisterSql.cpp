@@ -69,6 +69,13 @@ QString registerForReload() {
            QStringLiteral(" from abons order by Id LOCK IN SHARE MODE");
 }
 
+QString storedRecordsForUpdate(const QString& idList) {
+    QString w = words(1, 64);
+    w.chop(1);
+    return QStringLiteral("select Id, `lock`, flag_packet_prioritet, id_selected_packet, money, ") + w +
+           QStringLiteral(" from abons where Id in (") + idList + QStringLiteral(") FOR UPDATE");
+}
+
 QString packageWords() {
     QString w = words(1, 64);
     w.chop(1);

@@ -53,6 +53,9 @@ inline const QString kSubscriberIds = QStringLiteral("select Id from abons");
 // The number offered for a new subscriber: one above the highest in use.
 inline const QString kNextFreeSubscriberId = QStringLiteral("select coalesce(max(Id),0)+1 from abons");
 QString subscriberRecord();               // binds: Id -> priority flag, package Id, money, 64_1..64_64
+// The rows with these numbers (digits and commas, formatted by the caller), locked until the writing
+// transaction ends: Id, lock, priority flag, package Id, money, 64_1..64_64.
+QString storedRecordsForUpdate(const QString& idList);
 // The reload's read: Id, lock, priority flag, package Id, money, 64_1..64_64, in number order, share-locked.
 QString registerForReload();
 QString packageWords();                   // "select Id,64_1..64_64 from pakets"

@@ -25,6 +25,9 @@ public:
     // Full record of a subscriber that is not the current row, made from its stored row; nothing when it has
     // none.
     virtual void queueStoredRecord(int slot, int subscriberId) = 0;
+    // What an edited subscriber's stored row calls for, from the row as stored when the edit is written: its
+    // full record while on; all channels off while off, when `offToo` or when it was on before the write.
+    virtual void queueStoredState(int slot, int subscriberId, bool offToo) = 0;
     // All channels off, carrying the subscriber's balance.
     virtual void queueChannelsOff(int slot, int subscriberId) = 0;
 

@@ -160,14 +160,7 @@ void SubscriberRegister::ClientDataSet1AfterPost() {
     } else if (mode == 2 && store_ == immediate_.get()) {
         saveEdit(edit_id, lock_before == 1);
     } else if (mode == 2) {
-        const bool wasOn = lock_before == 1;
-        if (on == wasOn) {
-            if (on) rewrite_zap(edit_id);
-        } else if (wasOn) {
-            clear_kanals_for_abon(edit_id);
-        } else {
-            rewrite_zap(edit_id);
-        }
+        queue_edited_state(edit_id, on || lock_before == 1);
     }
     Button2Click();
 }
@@ -333,6 +326,17 @@ void SubscriberRegister::rewrite_zap(int id) {
     }
     // A subscriber other than the current row: its own database row is the source.
     store_->queueStoredRecord(ukazatel, id);
+}
+
+void SubscriberRegister::queue_edited_state(int id, bool screenOn) {
+    // Every edited subscriber holding a slot gets its stored state decided at the write: another desk may have
+    // switched it on or off since this register read it. A missing slot is told only where the screen expects
+    // a record.
+    const slotmap::Occupied o = store_->occupied(id);
+    if (screenOn && o.count != 1) showMessage(o.count == 0 ? kNoSlotMessage : kManySlotsMessage);
+    if (o.count == 0) return;
+    ukazatel = o.slot;
+    store_->queueStoredState(o.slot, id, screenOn);
 }
 
 void SubscriberRegister::clear_kanals_for_abon(int id) {

@@ -97,6 +97,9 @@ public:
     void add_zadanie(int slot, int id);        // full record of the current subscriber; id 0 = its own Id
     void rewrite_zap(int id);                  // full record into the subscriber's slot, if it holds one
     void clear_kanals_for_abon(int id);        // all-channels-off record carrying the balance
+    // Within an import: the record an edited subscriber's stored row calls for (see queueStoredState).
+    // `screenOn`: on as the screen had it, before or after the edit.
+    void queue_edited_state(int id, bool screenOn);
     void del_zap(int id);                      // frees the slot and queues a delete record
 
     // Called by the new-row handler to show the grid sorted by Id (the main window sets it).

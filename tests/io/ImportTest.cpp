@@ -179,6 +179,31 @@ TEST_F(ImportTest, ModifyStopsWithItsMessages) {
     }
 }
 
+// The register read the rows before another desk (or the charge) changed them: the import's tasks follow the
+// rows as stored when it writes, and a subscriber added elsewhere is found.
+TEST_F(ImportTest, ModifyDecidesFromTheStoredRowsNotTheRegistersCopy) {
+    addSubscriber(17, 15000, 1);
+    addSubscriber(18, 15000, 1);
+    addSubscriber(19, 0, 0);
+    reopen();
+    QSqlDatabase other = openTestConnection(QStringLiteral("other_desk"));
+    exec("update abons set `lock` = 0, money = -5000 where Id = 17", other);  // switched off by the charge
+    exec("update abons set money = 9000, `64_1` = 5 where Id = 18", other);  // a debit and a channel elsewhere
+    exec("update abons set `lock` = 1, money = 700 where Id = 19", other);    // a payment switched it on
+    exec("insert into abons (Id, Name1, money, `lock`) values (20, 'Новый', 300, 1)", other);
+    exec("insert into svobodnie_mesta (Id_mesta, zanyat, id_abona) values (4, 1, 20)", other);
+    other.close();
+
+    importChanged("17;;;;;;;;555;;;;;;\n18;;;;;;;;556;;;;;;\n19;;;;;;;;557;;;;;;\n20;;;;;;;;558;;;;;;\n");
+
+    EXPECT_EQ(dialogs.messages(), QStringList{"Операция завершена. Записано строк: 4 из 4. Кодировка файла: UTF-8."});
+    EXPECT_EQ(rows("select Id, Tel, money, `lock` from abons order by Id"),
+              (QStringList{"17|555|-5000|0", "18|556|9000|1", "19|557|700|1", "20|558|300|1"}));
+    // 17: channels off with the stored debt; 18 and 19: their records with the stored balances.
+    EXPECT_EQ(rows("select n_zadaniya, n_mesta, n_Rec, count_mest, balans, `64_1` from zadaniya order by id"),
+              (QStringList{"1|1|17|4|-5000|0", "1|2|18|4|9000|5", "1|3|19|4|700|0", "1|4|20|4|300|0"}));
+}
+
 TEST_F(ImportTest, PaymentIsBookedWithTheFileDate) {
     addSubscriber(17, 1000, 1);
     addSubscriber(18, -300, 0);
