@@ -736,6 +736,15 @@ int ClientDataSet::findRow(const QString& field, const QVariant& v) const {
     } catch (const DatabaseError&) {
         return -1;  // a value the field cannot hold matches no row
     }
+    // The index of rows by key, when one is kept for this field: a look-up instead of a look at every row.
+    if (!d->editing() && d->storageByKeyValid && d->storageByKeyField == f && !wanted.isNull()) {
+        bool whole = false;
+        const qint64 key = wanted.toLongLong(&whole);
+        if (whole) {
+            const int storage = d->storageOf(f, key);
+            return storage < 0 ? -1 : d->positionOf(storage);
+        }
+    }
     const Column& c = *d->rows.columns[f];
     for (int p = 0; p < d->count(); ++p) {
         if (p == d->cur && d->editing()) {

@@ -91,7 +91,48 @@ void collectTexts(const FilterGroup& g, QStringList& out) {
 
 }  // namespace
 
-FilterProxyModel::FilterProxyModel(QObject* parent) : QSortFilterProxyModel(parent) {}
+// The sorting layer: the grid's order by the clicked column, numbers as numbers, dates as dates, text in the
+// locale's order.
+class FilterProxyModel::Sorter : public QSortFilterProxyModel {
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+protected:
+    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override {
+        const QVariant a = left.data(DataSetModel::ValueRole), b = right.data(DataSetModel::ValueRole);
+        if (a.isNull() || b.isNull()) return a.isNull() && !b.isNull();
+        if (isNumeric(a) && isNumeric(b)) {
+            if (a.metaType().id() == QMetaType::Double || b.metaType().id() == QMetaType::Double)
+                return a.toDouble() < b.toDouble();
+            if (a.metaType().id() == QMetaType::ULongLong || b.metaType().id() == QMetaType::ULongLong)
+                return a.toULongLong() < b.toULongLong();
+            return a.toLongLong() < b.toLongLong();
+        }
+        if (a.metaType().id() == QMetaType::QDate) return a.toDate() < b.toDate();
+        if (a.metaType().id() == QMetaType::QDateTime) return a.toDateTime() < b.toDateTime();
+        if (a.metaType().id() == QMetaType::QTime) return a.toTime() < b.toTime();
+        return QString::localeAwareCompare(a.toString(), b.toString()) < 0;
+    }
+};
+
+FilterProxyModel::FilterProxyModel(QObject* parent) : QSortFilterProxyModel(parent), sorter_(new Sorter(this)) {
+    QSortFilterProxyModel::setSourceModel(sorter_);
+}
+
+void FilterProxyModel::setSourceModel(QAbstractItemModel* model) {
+    records_ = qobject_cast<const DataSetModel*>(model);
+    sorter_->setSourceModel(model);
+}
+
+void FilterProxyModel::sort(int column, Qt::SortOrder order) { sorter_->sort(column, order); }
+
+QModelIndex FilterProxyModel::mapToDataSet(const QModelIndex& shown) const {
+    return sorter_->mapToSource(mapToSource(shown));
+}
+
+QModelIndex FilterProxyModel::mapFromDataSet(const QModelIndex& record) const {
+    return mapFromSource(sorter_->mapFromSource(record));
+}
 
 void FilterProxyModel::setFilter(const FilterGroup& root) {
     filter_ = root;
@@ -108,8 +149,8 @@ void FilterProxyModel::clearFilter() {
 }
 
 void FilterProxyModel::refilter() {
-    // A full rebuild of the mapping: removing tens of thousands of scattered rows one interval at a time
-    // from a sorted mapping costs seconds on a register of 100,000 rows.
+    // A full rebuild of the mapping, one pass over the sorted rows: removing tens of thousands of scattered
+    // rows one interval at a time costs seconds on a register of 100,000 rows.
     invalidate();
 }
 
@@ -125,7 +166,9 @@ void FilterProxyModel::setRowTest(std::function<bool(int sourceRow)> test) {
 }
 
 bool FilterProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex&) const {
-    return (!rowTest_ || rowTest_(sourceRow)) && (!active_ || matches(sourceRow, filter_));
+    if (!rowTest_ && !active_) return true;
+    const int row = sorter_->mapToSource(sorter_->index(sourceRow, 0)).row();
+    return (!rowTest_ || rowTest_(row)) && (!active_ || matches(row, filter_));
 }
 
 bool FilterProxyModel::matches(int sourceRow, const FilterGroup& g) const {
@@ -144,9 +187,8 @@ bool FilterProxyModel::matches(int sourceRow, const FilterGroup& g) const {
 }
 
 bool FilterProxyModel::matches(int sourceRow, const FilterCondition& c) const {
-    const auto* model = qobject_cast<const DataSetModel*>(sourceModel());
-    if (!model) return false;
-    const ClientDataSet& ds = model->dataSet();
+    if (!records_) return false;
+    const ClientDataSet& ds = records_->dataSet();
     const int field = ds.fieldIndex(c.field);
     if (field < 0) return false;
     const QVariant cell = ds.value(sourceRow, field);
@@ -201,22 +243,6 @@ bool FilterProxyModel::LikePattern::matches(const QString& s) const {
     case Expression: return expression.match(s).hasMatch();
     }
     return false;
-}
-
-bool FilterProxyModel::lessThan(const QModelIndex& left, const QModelIndex& right) const {
-    const QVariant a = left.data(DataSetModel::ValueRole), b = right.data(DataSetModel::ValueRole);
-    if (a.isNull() || b.isNull()) return a.isNull() && !b.isNull();
-    if (isNumeric(a) && isNumeric(b)) {
-        if (a.metaType().id() == QMetaType::Double || b.metaType().id() == QMetaType::Double)
-            return a.toDouble() < b.toDouble();
-        if (a.metaType().id() == QMetaType::ULongLong || b.metaType().id() == QMetaType::ULongLong)
-            return a.toULongLong() < b.toULongLong();
-        return a.toLongLong() < b.toLongLong();
-    }
-    if (a.metaType().id() == QMetaType::QDate) return a.toDate() < b.toDate();
-    if (a.metaType().id() == QMetaType::QDateTime) return a.toDateTime() < b.toDateTime();
-    if (a.metaType().id() == QMetaType::QTime) return a.toTime() < b.toTime();
-    return QString::localeAwareCompare(a.toString(), b.toString()) < 0;
 }
 
 }  // namespace kavrin

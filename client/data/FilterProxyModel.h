@@ -1,6 +1,10 @@
 #pragma once
 // Sorting and the grid's view filter: conditions joined with AND, where a group may join its own with OR.
 // The rows behind the filter stay in the dataset; only the view hides them.
+//
+// Two layers: an inner proxy keeps the rows sorted, this one only hides rows of that order. A change of the
+// filter or the search box then looks at each row once and never sorts the register again, which keeps typing
+// quick over a large register; a new sort keeps the rows the filter shows.
 #include <QHash>
 #include <QRegularExpression>
 #include <QSortFilterProxyModel>
@@ -9,6 +13,8 @@
 #include <functional>
 
 namespace kavrin {
+
+class DataSetModel;
 
 enum class FilterOperator { Equal, NotEqual, Like, Less, Greater, LessOrEqual, GreaterOrEqual };
 
@@ -39,6 +45,14 @@ class FilterProxyModel : public QSortFilterProxyModel {
 public:
     explicit FilterProxyModel(QObject* parent = nullptr);
 
+    // `model` is the dataset's model; it goes under the sorting layer.
+    void setSourceModel(QAbstractItemModel* model) override;
+    // Sorts by the sorting layer, keeping the filter.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    // Between this model's indexes and the dataset model's.
+    QModelIndex mapToDataSet(const QModelIndex& shown) const;
+    QModelIndex mapFromDataSet(const QModelIndex& record) const;
+
     void setFilter(const FilterGroup& root);  // activates it
     const FilterGroup& filter() const { return filter_; }
     void clearFilter();                       // deactivates it (all rows shown)
@@ -49,13 +63,15 @@ public:
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
-    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
 
 private:
+    class Sorter;
     void refilter();
     bool matches(int sourceRow, const FilterGroup& g) const;
     bool matches(int sourceRow, const FilterCondition& c) const;
 
+    Sorter* sorter_;
+    const DataSetModel* records_ = nullptr;  // the dataset's model under the sorting layer
     FilterGroup filter_;
     bool active_ = false;
     std::function<bool(int)> rowTest_;

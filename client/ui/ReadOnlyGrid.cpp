@@ -3,7 +3,6 @@
 #include "data/DataSetModel.h"
 #include "data/FilterProxyModel.h"
 
-#include <QAbstractProxyModel>
 #include <QHeaderView>
 
 namespace kavrin {
@@ -23,16 +22,16 @@ QTableView* createReadOnlyGrid(QWidget* parent, DataSetModel* model, FilterProxy
 }
 
 void followCurrentRow(QTableView* grid, DataSetModel* model) {
-    auto* view = qobject_cast<QAbstractProxyModel*>(grid->model());
+    auto* view = qobject_cast<FilterProxyModel*>(grid->model());
     QObject::connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, grid,
                      [model, view](const QModelIndex& current) {
                          if (!current.isValid()) return;
-                         model->setCurrentRow(view ? view->mapToSource(current).row() : current.row());
+                         model->setCurrentRow(view ? view->mapToDataSet(current).row() : current.row());
                      });
     QObject::connect(model, &DataSetModel::currentRowChanged, grid, [grid, model, view](int row) {
         if (row < 0) return;
         const QModelIndex record = model->index(row, 0);
-        const QModelIndex shown = view ? view->mapFromSource(record) : record;
+        const QModelIndex shown = view ? view->mapFromDataSet(record) : record;
         if (!shown.isValid() || grid->currentIndex().row() == shown.row()) return;
         const int column = grid->currentIndex().isValid() ? grid->currentIndex().column() : 0;
         grid->setCurrentIndex(shown.siblingAtColumn(column));

@@ -70,7 +70,7 @@ void TForm1::createRegisterControls() {
         if (ds.state() != State::Insert) return;
         // The operator goes on typing in the first cell of the new row.
         const QModelIndex shown =
-            cxGrid2DBTableView1->mapFromSource(DataSource5->index(ds.recNo() - 1, cxGrid2DBTableView1Name1));
+            cxGrid2DBTableView1->mapFromDataSet(DataSource5->index(ds.recNo() - 1, cxGrid2DBTableView1Name1));
         if (shown.isValid()) cxGrid2->setCurrentIndex(shown);
         cxGrid2->setFocus();
     });

@@ -218,7 +218,7 @@ void TForm3::fitColumns() {
 }
 
 void TForm3::focusGrid() {
-    const QModelIndex shown = cxGrid1DBTableView1->mapFromSource(DataSource1->index(ClientDataSet1.recNo() - 1, 0));
+    const QModelIndex shown = cxGrid1DBTableView1->mapFromDataSet(DataSource1->index(ClientDataSet1.recNo() - 1, 0));
     if (shown.isValid()) cxGrid1->setCurrentIndex(shown);
     cxGrid1->setFocus();
 }

@@ -198,7 +198,7 @@ void TForm8::Button2Click() {
 int TForm8::selectedJournalRow() const {
     const QModelIndex current = cxGrid1->currentIndex();
     if (!current.isValid()) return 0;
-    const int row = cxGrid1DBTableView1->mapToSource(current).row();
+    const int row = cxGrid1DBTableView1->mapToDataSet(current).row();
     return journal.value(row, journal.fieldIndex(QStringLiteral("nomer_operacii"))).toInt();
 }
 
