@@ -186,6 +186,31 @@ TEST_F(ModelTest, ViewFilterJoinsConditionsWithAndAndAGroupWithOr) {
     EXPECT_EQ(proxy.rowCount(), 4);
 }
 
+// The filter and the order are kept apart: a new sort keeps the filtered rows, a new filter keeps the order,
+// an edit moves its row, and each shown row leads back to its dataset row.
+TEST_F(ModelTest, FilterAndSortHoldTogether) {
+    proxy.sort(model.columnOf("Name1"), Qt::DescendingOrder);
+    proxy.setRowTest([this](int row) { return abons.value(row, abons.fieldIndex("money")).toInt() >= 0; });
+    EXPECT_EQ(shownIds(), (QList<int>{11, 9, 5}));
+    proxy.sort(0, Qt::AscendingOrder);
+    EXPECT_EQ(shownIds(), (QList<int>{5, 9, 11}));
+    FilterGroup g;
+    g.conditions << FilterCondition{"lock", FilterOperator::Equal, 1};
+    proxy.setFilter(g);
+    EXPECT_EQ(shownIds(), (QList<int>{5, 11}));
+
+    proxy.sort(model.columnOf("Name1"), Qt::AscendingOrder);
+    ASSERT_TRUE(abons.locate("Id", 5));
+    abons.setValue("Name1", "Яковлев");
+    abons.post();
+    EXPECT_EQ(shownIds(), (QList<int>{11, 5}));
+    for (int r = 0; r < proxy.rowCount(); ++r) {
+        const int row = proxy.mapToDataSet(proxy.index(r, 0)).row();
+        EXPECT_EQ(abons.value(row, abons.fieldIndex("Id")), proxy.data(proxy.index(r, 0)));
+        EXPECT_EQ(proxy.mapFromDataSet(model.index(row, 0)).row(), r);
+    }
+}
+
 TEST_F(ModelTest, SortsByTypedValues) {
     proxy.sort(model.columnOf("Name1"), Qt::AscendingOrder);
     EXPECT_EQ(shownIds(), (QList<int>{5, 9, 7, 11}));
