@@ -2,7 +2,6 @@
 
 #include "audit/AuditSql.h"
 #include "billing/BillingSql.h"
-#include "data/BoundWrite.h"
 #include "data/Sql.h"
 
 #include <QJsonArray>
@@ -116,8 +115,9 @@ void PaymentBatch::flush() {
         const Payer& p = payers[id];
         balances.append(QJsonArray{id, p.money, p.on ? 1 : 0});
     }
-    // The balances, the journal rows and their audit rows, set-based (audit/PaymentBooking.h).
-    execWrite(audit_sql::callPaymentBooking, {importId_, compactJson(balances), compactJson(journal)});
+    // The balances, the journal rows and their audit rows, set-based (audit/PaymentBooking.h). Not through
+    // execWrite: the server takes no CALL in its array binding.
+    execSql(audit_sql::callPaymentBooking, {importId_, compactJson(balances), compactJson(journal)});
     transaction.commit();
 
     for (qint32 id : ids) balances_.insert(id, Balance{payers[id].money, payers[id].on});

@@ -178,7 +178,7 @@ TEST_F(RolesTest, TheTaskServerReadsAndDeletesTasksAndNothingElse) {
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from zadaniya")).toInt(), 0);
     // Its own state table, made when missing.
     ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS ostrel_state (id INT PRIMARY KEY, v INT)"))) << q.lastError().text().toStdString();
-    ASSERT_TRUE(q.exec(QStringLiteral("REPLACE INTO ostrel_state VALUES (1, 2)"))) << q.lastError().text().toStdString();
+    ASSERT_TRUE(q.exec(QStringLiteral("REPLACE INTO ostrel_state (id, updated_at) VALUES (1, NOW())"))) << q.lastError().text().toStdString();
     for (const char* refused : {"SELECT * FROM abons", "UPDATE abons SET money = 0", "INSERT INTO zadaniya (n_mesta) VALUES (1)",
                                 "SELECT * FROM audit"})
         EXPECT_FALSE(q.exec(QLatin1String(refused))) << refused;
