@@ -57,6 +57,11 @@ execute_process(COMMAND gzip -9nc ${PROJECT_BINARY_DIR}/packaging/changelog
 function(kavrin_install_package_docs component package)
   install(FILES ${KAVRIN_PACKAGING_DIR}/debian/copyright ${PROJECT_BINARY_DIR}/packaging/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${component})
+  # How to set the package up on a machine (the database accounts, the first administrator), where there is such.
+  if(EXISTS ${KAVRIN_PACKAGING_DIR}/debian/${package}/README.Debian)
+    install(FILES ${KAVRIN_PACKAGING_DIR}/debian/${package}/README.Debian
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${component})
+  endif()
 endfunction()
 
 # --- The libraries, their headers, the CMake package and the pkg-config files --------------------------

@@ -449,6 +449,45 @@ CREATE OR REPLACE TRIGGER `audit_config_delete` AFTER DELETE ON `config` FOR EAC
 DELIMITER ;
 -- ---- Cashier's money (end) -----------------------------------------------------------------------------
 
+-- ---- Payments' booking (begin) ---------------------------------------------------------------------------
+-- The payments import books each batch of balances and journal rows through this procedure, which writes their
+-- audit rows itself, set-based, with the row triggers paused for its own statements only. It runs as its
+-- definer, so a cashier may call it without any right to pause the trail. The client's schema upgrade makes the
+-- same text from the tables' columns.
+DELIMITER $$
+CREATE OR REPLACE PROCEDURE `kavrin_book_payments`(IN for_import INT, IN balances LONGTEXT, IN journal LONGTEXT) SQL SECURITY DEFINER MODIFIES SQL DATA
+BEGIN
+DECLARE was_paused BOOLEAN DEFAULT EXISTS (SELECT 1 FROM audit_pause WHERE connection_id = CONNECTION_ID() AND account = USER());
+DECLARE flag_before TEXT DEFAULT @kavrin_audit_off;
+DECLARE first_row BIGINT;
+DECLARE EXIT HANDLER FOR SQLEXCEPTION BEGIN
+BEGIN
+DECLARE CONTINUE HANDLER FOR SQLEXCEPTION BEGIN END;
+ROLLBACK TO SAVEPOINT kavrin_book_payments;
+RELEASE SAVEPOINT kavrin_book_payments;
+IF NOT was_paused THEN DELETE FROM audit_pause WHERE connection_id = CONNECTION_ID() AND account = USER(); END IF;
+END;
+SET @kavrin_audit_off = flag_before;
+RESIGNAL;
+END;
+IF @@in_transaction = 0 OR for_import IS NULL OR EXISTS (SELECT 1 FROM JSON_TABLE(balances, '$[*]' COLUMNS (`Id` INT PATH '$[0]', `money` INT PATH '$[1]', `lock` SMALLINT PATH '$[2]')) v GROUP BY v.`Id` HAVING COUNT(*) > 1) THEN
+SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'kavrin_book_payments: invalid';
+END IF;
+SAVEPOINT kavrin_book_payments;
+REPLACE INTO audit_pause (connection_id, account) VALUES (CONNECTION_ID(), USER());
+SET @kavrin_audit_off = 1;
+INSERT INTO audit (account, table_name, row_key, action, old_values, new_values) SELECT USER(), 'abons', a.`Id`, 'UPDATE', CONCAT_WS('; ', IF(a.`lock` <=> v.`lock`, NULL, CONCAT('lock=', IFNULL(a.`lock`, 'NULL'))), IF(a.`money` <=> v.`money`, NULL, CONCAT('money=', IFNULL(a.`money`, 'NULL')))), CONCAT_WS('; ', IF(a.`lock` <=> v.`lock`, NULL, CONCAT('lock=', IFNULL(v.`lock`, 'NULL'))), IF(a.`money` <=> v.`money`, NULL, CONCAT('money=', IFNULL(v.`money`, 'NULL')))) FROM JSON_TABLE(balances, '$[*]' COLUMNS (`Id` INT PATH '$[0]', `money` INT PATH '$[1]', `lock` SMALLINT PATH '$[2]')) v JOIN abons a ON a.`Id` = v.`Id` WHERE NOT (a.`lock` <=> v.`lock` AND a.`money` <=> v.`money`);
+UPDATE JSON_TABLE(balances, '$[*]' COLUMNS (`Id` INT PATH '$[0]', `money` INT PATH '$[1]', `lock` SMALLINT PATH '$[2]')) v JOIN abons a ON a.`Id` = v.`Id` SET a.`money` = v.`money`, a.`lock` = v.`lock`;
+INSERT INTO prihod_rashod (id_abona, tip_operacii, kanals_count, summa, posle_oplati, date, import_id) SELECT j.id_abona, j.tip_operacii, 0, j.summa, j.posle_oplati, COALESCE(j.`date`, NOW()), for_import FROM JSON_TABLE(journal, '$[*]' COLUMNS (seq FOR ORDINALITY, id_abona INT PATH '$[0]', tip_operacii SMALLINT PATH '$[1]', summa INT PATH '$[2]', posle_oplati INT PATH '$[3]', `date` DATETIME PATH '$[4]')) j ORDER BY j.seq;
+SET first_row = IF(ROW_COUNT() > 0, LAST_INSERT_ID(), NULL);
+INSERT INTO audit (account, table_name, row_key, action, old_values, new_values) SELECT USER(), 'prihod_rashod', p.`nomer_operacii`, 'INSERT', NULL, CONCAT_WS('; ', CONCAT('nomer_operacii=', p.`nomer_operacii`), CONCAT('id_abona=', p.`id_abona`), CONCAT('tip_operacii=', p.`tip_operacii`), CONCAT('kanals_count=', p.`kanals_count`), CONCAT('summa=', p.`summa`), CONCAT('posle_oplati=', p.`posle_oplati`), CONCAT('date=', p.`date`), CONCAT('operator=', p.`operator`), CONCAT('reverses=', p.`reverses`), CONCAT('reason=', p.`reason`), CONCAT('import_id=', p.`import_id`)) FROM prihod_rashod p WHERE p.import_id = for_import AND p.nomer_operacii >= first_row ORDER BY p.nomer_operacii;
+IF NOT was_paused THEN DELETE FROM audit_pause WHERE connection_id = CONNECTION_ID() AND account = USER(); END IF;
+SET @kavrin_audit_off = flag_before;
+RELEASE SAVEPOINT kavrin_book_payments;
+END$$
+DELIMITER ;
+-- ---- Payments' booking (end) -----------------------------------------------------------------------------
+
 -- ---- Task server's state (begin) ------------------------------------------------------------------------------
 -- One row (id 1), written only by the Ostrel that holds the task queue, on change and at least every 15 s;
 -- read by every Kavrin's status bar. Times are this server's (NOW()).
@@ -481,6 +520,11 @@ CREATE ROLE IF NOT EXISTS `kavrin_operator`;
 CREATE ROLE IF NOT EXISTS `kavrin_admin`;
 CREATE ROLE IF NOT EXISTS `kavrin_charge`;
 CREATE ROLE IF NOT EXISTS `kavrin_ostrel`;
+REVOKE ALL PRIVILEGES, GRANT OPTION FROM `kavrin_cashier`;
+REVOKE ALL PRIVILEGES, GRANT OPTION FROM `kavrin_operator`;
+REVOKE ALL PRIVILEGES, GRANT OPTION FROM `kavrin_admin`;
+REVOKE ALL PRIVILEGES, GRANT OPTION FROM `kavrin_charge`;
+REVOKE ALL PRIVILEGES, GRANT OPTION FROM `kavrin_ostrel`;
 CREATE OR REPLACE SQL SECURITY DEFINER VIEW `kavrin`.`kavrin_accounts` AS SELECT g.User AS name, m.Role AS role, IF(IFNULL(JSON_VALUE(g.Priv, '$.account_locked'), '0') IN ('1', 'true'), 1, 0) AS locked FROM mysql.global_priv g JOIN mysql.roles_mapping m ON m.User = g.User AND m.Host = g.Host WHERE g.Host = '%' AND m.Role LIKE 'kavrin\\_%';
 DELIMITER $$
 CREATE OR REPLACE PROCEDURE `kavrin`.`kavrin_account`(IN action VARCHAR(16), IN account VARCHAR(80), IN new_role VARCHAR(64), IN pw_hash VARCHAR(64))
@@ -583,9 +627,6 @@ GRANT INSERT ON `kavrin`.`zadaniya` TO `kavrin_admin`;
 GRANT UPDATE ON `kavrin`.`svobodnie_mesta` TO `kavrin_cashier`;
 GRANT UPDATE ON `kavrin`.`svobodnie_mesta` TO `kavrin_operator`;
 GRANT UPDATE ON `kavrin`.`svobodnie_mesta` TO `kavrin_admin`;
-GRANT CREATE TEMPORARY TABLES ON kavrin.* TO `kavrin_cashier`;
-GRANT CREATE TEMPORARY TABLES ON kavrin.* TO `kavrin_operator`;
-GRANT CREATE TEMPORARY TABLES ON kavrin.* TO `kavrin_admin`;
 GRANT SELECT ON `kavrin`.`abons` TO `kavrin_charge`;
 GRANT SELECT ON `kavrin`.`abons_deleted` TO `kavrin_charge`;
 GRANT SELECT ON `kavrin`.`street` TO `kavrin_charge`;
@@ -605,7 +646,9 @@ GRANT SELECT, INSERT ON `kavrin`.`unmatched_payments` TO `kavrin_charge`;
 GRANT UPDATE (`money`, `lock`) ON `kavrin`.`abons` TO `kavrin_charge`;
 GRANT INSERT ON `kavrin`.`zadaniya` TO `kavrin_charge`;
 GRANT UPDATE ON `kavrin`.`svobodnie_mesta` TO `kavrin_charge`;
-GRANT CREATE TEMPORARY TABLES ON kavrin.* TO `kavrin_charge`;
+GRANT EXECUTE ON PROCEDURE `kavrin`.`kavrin_book_payments` TO `kavrin_cashier`;
+GRANT EXECUTE ON PROCEDURE `kavrin`.`kavrin_book_payments` TO `kavrin_operator`;
+GRANT EXECUTE ON PROCEDURE `kavrin`.`kavrin_book_payments` TO `kavrin_admin`;
 GRANT INSERT, DELETE ON `kavrin`.`tip_operaciy_money` TO `kavrin_cashier`;
 GRANT INSERT, DELETE ON `kavrin`.`tip_operaciy_money` TO `kavrin_operator`;
 GRANT INSERT, DELETE ON `kavrin`.`tip_operaciy_money` TO `kavrin_admin`;
@@ -639,6 +682,7 @@ GRANT SELECT, INSERT, DELETE ON `kavrin`.`audit_pause` TO `kavrin_admin`;
 GRANT SELECT ON `kavrin`.`kavrin_accounts` TO `kavrin_admin`;
 GRANT EXECUTE ON PROCEDURE `kavrin`.`kavrin_account` TO `kavrin_admin`;
 GRANT LOCK TABLES, SHOW VIEW ON kavrin.* TO `kavrin_admin`;
+GRANT CREATE TEMPORARY TABLES ON kavrin.* TO `kavrin_admin`;
 GRANT INSERT, UPDATE, DELETE ON `kavrin`.`svobodnie_mesta` TO `kavrin_charge`;
 GRANT INSERT, UPDATE, DELETE ON `kavrin`.`zadaniya` TO `kavrin_charge`;
 GRANT INSERT, DELETE, DROP ON `kavrin`.`tmp_ot4et` TO `kavrin_charge`;
@@ -646,7 +690,8 @@ GRANT INSERT ON `kavrin`.`spisanie` TO `kavrin_charge`;
 GRANT SELECT, INSERT ON `kavrin`.`audit` TO `kavrin_charge`;
 GRANT SELECT, INSERT, DELETE ON `kavrin`.`audit_pause` TO `kavrin_charge`;
 GRANT LOCK TABLES, SHOW VIEW ON kavrin.* TO `kavrin_charge`;
+GRANT CREATE TEMPORARY TABLES ON kavrin.* TO `kavrin_charge`;
 GRANT SELECT, DELETE ON `kavrin`.`zadaniya` TO `kavrin_ostrel`;
 GRANT SELECT, INSERT, UPDATE, DELETE, CREATE ON `kavrin`.`ostrel_state` TO `kavrin_ostrel`;
-ALTER PROCEDURE `kavrin`.`kavrin_account` COMMENT 'kavrin grants 4';
+ALTER PROCEDURE `kavrin`.`kavrin_account` COMMENT 'kavrin grants 5';
 -- ---- Roles and grants (end) --------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // Times the new-subscriber and payments imports of 1,000 and 5,000 lines into a register that already holds
 // 20,000 subscribers and is shown in a sorted grid model, beside the floor: the same rows inserted by one bulk
-// statement, and every row the import wrote, by one bulk statement per table. Then times the list
+// statement, and every row the import wrote, by one bulk statement per table, without and with the audit rows
+// the import left in the trail. Then times the list
 // filter over 100,000 subscribers beside a bare scan of the same rows. Works in its own database
 // `kavrin_bench` on the server given by KAVRIN_BENCH_DB_PORT (user root, password KAVRIN_BENCH_DB_PASSWORD
 // or "kavrin").
@@ -77,6 +78,7 @@ void makeRegister(int count) {
             slotRows.clear();
         }
     }
+    run(QStringLiteral("TRUNCATE audit"));  // the trail then holds what the import writes
 }
 
 QString newSubscriberLine(int id) {
@@ -191,9 +193,10 @@ void benchImports(BenchDialogs& dialogs, const QTemporaryDir& dir, const QString
     const int base = 20000;
     std::printf("Imports into a register of %d subscribers (seconds):\n", base);
     std::printf("Floor: the same new subscriber or journal rows by one bulk statement; all rows: every row the import\n"
-                "wrote (subscribers, slots, tasks, journal) by one bulk statement per table.\n");
-    std::printf("%-22s %7s %10s %10s %8s %10s %8s %12s\n", "import", "lines", "import", "floor", "ratio", "all rows",
-                "ratio", "row by row");
+                "wrote (subscribers, slots, tasks, journal) by one bulk statement per table; +audit: those and the\n"
+                "audit rows the import left, likewise.\n");
+    std::printf("%-22s %7s %10s %10s %8s %10s %8s %10s %8s %12s\n", "import", "lines", "import", "floor", "ratio",
+                "all rows", "ratio", "+audit", "ratio", "row by row");
     for (int lines : {1000, 5000}) {
         if (!only.isEmpty() && only != QStringLiteral("new")) break;
         QStringList text;
@@ -206,10 +209,11 @@ void benchImports(BenchDialogs& dialogs, const QTemporaryDir& dir, const QString
         const double allRows = writtenRowsFloor({{QStringLiteral("abons"), QStringLiteral("Id > %1").arg(base)},
                                                  {QStringLiteral("svobodnie_mesta"), QStringLiteral("id_abona > %1").arg(base)},
                                                  {QStringLiteral("zadaniya"), QStringLiteral("1=1")}});
+        const double withAudit = allRows + writtenRowsFloor({{QStringLiteral("audit"), QStringLiteral("1=1")}});
         const double floor = newSubscribersFloor(base, lines);
         const double rowByRow = newSubscribersFloor(base, lines, true);
-        std::printf("%-22s %7d %10.3f %10.3f %8.1f %10.3f %8.1f %12.3f\n", "new subscribers", lines, import, floor,
-                    import / floor, allRows, import / allRows, rowByRow);
+        std::printf("%-22s %7d %10.3f %10.3f %8.1f %10.3f %8.1f %10.3f %8.1f %12.3f\n", "new subscribers", lines, import,
+                    floor, import / floor, allRows, import / allRows, withAudit, import / withAudit, rowByRow);
     }
     for (int lines : {1000, 5000}) {
         if (!only.isEmpty() && only != QStringLiteral("payments")) break;
@@ -222,9 +226,10 @@ void benchImports(BenchDialogs& dialogs, const QTemporaryDir& dir, const QString
                         qPrintable(dialogs.lastMessage));
         const double allRows = writtenRowsFloor({{QStringLiteral("prihod_rashod"), QStringLiteral("1=1")},
                                                  {QStringLiteral("zadaniya"), QStringLiteral("1=1")}});
+        const double withAudit = allRows + writtenRowsFloor({{QStringLiteral("audit"), QStringLiteral("1=1")}});
         const double floor = paymentsFloor(lines, base);
-        std::printf("%-22s %7d %10.3f %10.3f %8.1f %10.3f %8.1f\n", "payments", lines, import, floor, import / floor,
-                    allRows, import / allRows);
+        std::printf("%-22s %7d %10.3f %10.3f %8.1f %10.3f %8.1f %10.3f %8.1f\n", "payments", lines, import, floor,
+                    import / floor, allRows, import / allRows, withAudit, import / withAudit);
     }
 }
 

@@ -68,8 +68,9 @@ std::vector<Grant> layeredGrants() {
         for (const QString& t : kReadTables) g.push_back({role, QStringLiteral("SELECT"), t});
         for (const QString& t : kPaymentTables) g.push_back({role, QStringLiteral("SELECT, INSERT"), t});
         for (const Grant& b : kBalanceGrants) g.push_back({role, b.privileges, b.object});
-        g.push_back({role, QStringLiteral("CREATE TEMPORARY TABLES"), QStringLiteral("kavrin.*")});
     }
+    // The payments import books its batches through the procedure that writes their audit rows itself.
+    g.push_back({kCashier, QStringLiteral("EXECUTE"), QStringLiteral("PROCEDURE `kavrin`.`kavrin_book_payments`")});
     // The journal screen rewrites the names of the two operations.
     g.push_back({kCashier, QStringLiteral("INSERT, DELETE"), QStringLiteral("tip_operaciy_money")});
     // A payments import's record counts its lines as they are booked; an unmatched payment is assigned or dropped.
@@ -94,6 +95,10 @@ std::vector<Grant> layeredGrants() {
     g.push_back({kAdmin, QStringLiteral("SELECT"), QStringLiteral("kavrin_accounts")});
     g.push_back({kAdmin, QStringLiteral("EXECUTE"), QStringLiteral("PROCEDURE `kavrin`.`kavrin_account`")});
     g.push_back({kAdmin, QStringLiteral("LOCK TABLES, SHOW VIEW"), QStringLiteral("kavrin.*")});  // the backup's dump
+    // The charging pass's batch table. Only the roles that may pause the trail get temporary tables: a temporary
+    // table named like one of `kavrin` hides it from the triggers too (an `audit_pause` of one's own would pause
+    // them, an `audit` of one's own would take their rows).
+    g.push_back({kAdmin, QStringLiteral("CREATE TEMPORARY TABLES"), QStringLiteral("kavrin.*")});
 
     // The daily charge: the report, the charging mark, its summary row in the trail, the pause of the triggers.
     // After the pass it reloads the register's slots and tasks, as an administrator's reload does.
@@ -104,6 +109,7 @@ std::vector<Grant> layeredGrants() {
     g.push_back({kCharge, QStringLiteral("SELECT, INSERT"), QStringLiteral("audit")});
     g.push_back({kCharge, QStringLiteral("SELECT, INSERT, DELETE"), QStringLiteral("audit_pause")});
     g.push_back({kCharge, QStringLiteral("LOCK TABLES, SHOW VIEW"), QStringLiteral("kavrin.*")});
+    g.push_back({kCharge, QStringLiteral("CREATE TEMPORARY TABLES"), QStringLiteral("kavrin.*")});
 
     // The task server: reads and deletes delivered tasks, keeps its own state (a table it makes when missing;
     // CREATE also lets the grant be given before the table exists).
@@ -141,6 +147,8 @@ QStringList roleSetupStatements() {
         s << QStringLiteral("CREATE ROLE IF NOT EXISTS `%1`").arg(r.role);
         quotedRoles << u'\'' + r.role + u'\'';
     }
+    // Each role holds exactly the set below: a right an older set gave and this one does not goes too.
+    for (const RoleName& r : roles()) s << QStringLiteral("REVOKE ALL PRIVILEGES, GRANT OPTION FROM `%1`").arg(r.role);
     // The view and the procedure before the grants that name them.
     s << access_sql::createAccountsView;
     s << access_sql::createAccountProcedure.arg(QStringLiteral("kavrin grants 0"), quotedRoles.join(QStringLiteral(", ")));

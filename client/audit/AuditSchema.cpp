@@ -1,6 +1,7 @@
 #include "audit/AuditSchema.h"
 
 #include "audit/AuditSql.h"
+#include "audit/PaymentBooking.h"
 #include "data/Sql.h"
 
 #include <QHash>
@@ -10,26 +11,28 @@ namespace {
 
 QString quoted(const QString& column) { return u'`' + column + u'`'; }
 
-// "c=value" for every column that holds a value (a NULL leaves its column out).
+}  // namespace
+
 QString allValues(const QString& row, const QStringList& columns) {
     QStringList parts;
     for (const QString& c : columns) parts << QStringLiteral("CONCAT('%1=', %2.%3)").arg(c, row, quoted(c));
     return QStringLiteral("CONCAT_WS('; ', ") + parts.join(QStringLiteral(", ")) + u')';
 }
 
-// "c=value" of `row` for the columns whose value the update changed.
-QString changedValues(const QString& row, const QStringList& columns) {
+QString changedValues(const QString& before, const QString& after, const QString& row, const QStringList& columns) {
     QStringList parts;
     for (const QString& c : columns)
-        parts << QStringLiteral("IF(OLD.%1 <=> NEW.%1, NULL, CONCAT('%2=', IFNULL(%3.%1, 'NULL')))").arg(quoted(c), c, row);
+        parts << QStringLiteral("IF(%4.%1 <=> %5.%1, NULL, CONCAT('%2=', IFNULL(%3.%1, 'NULL')))").arg(quoted(c), c, row, before, after);
     return QStringLiteral("CONCAT_WS('; ', ") + parts.join(QStringLiteral(", ")) + u')';
 }
 
-QString anyChanged(const QStringList& columns) {
+QString anyChanged(const QString& before, const QString& after, const QStringList& columns) {
     QStringList same;
-    for (const QString& c : columns) same << QStringLiteral("OLD.%1 <=> NEW.%1").arg(quoted(c));
+    for (const QString& c : columns) same << QStringLiteral("%2.%1 <=> %3.%1").arg(quoted(c), before, after);
     return QStringLiteral("NOT (") + same.join(QStringLiteral(" AND ")) + u')';
 }
+
+namespace {
 
 QString triggerName(const AuditedTable& table, const QString& event) {
     return QStringLiteral("audit_") + table.name + u'_' + event;
@@ -63,9 +66,9 @@ QString triggerBody(const AuditedTable& table, const QString& event, const QStri
     else if (event == QLatin1String("delete"))
         insert = head + allValues(QStringLiteral("OLD"), columns) + QStringLiteral(", NULL)");
     else
-        insert = QStringLiteral("IF ") + anyChanged(columns) + QStringLiteral(" THEN ") + head +
-                 changedValues(QStringLiteral("OLD"), columns) + QStringLiteral(", ") +
-                 changedValues(QStringLiteral("NEW"), columns) + QStringLiteral("); END IF");
+        insert = QStringLiteral("IF ") + anyChanged(QStringLiteral("OLD"), QStringLiteral("NEW"), columns) + QStringLiteral(" THEN ") + head +
+                 changedValues(QStringLiteral("OLD"), QStringLiteral("NEW"), QStringLiteral("OLD"), columns) + QStringLiteral(", ") +
+                 changedValues(QStringLiteral("OLD"), QStringLiteral("NEW"), QStringLiteral("NEW"), columns) + QStringLiteral("); END IF");
     // The pause is tested alone and first: the server prepares a condition afresh for every row, so a paused
     // trigger must not carry the comparison of every column with it. The variable is looked at before the
     // pause table, so an ordinary session pays nothing for it.
@@ -83,8 +86,9 @@ void upgrade(const std::function<QSqlQuery(const QString&)>& run) {
     run(audit_sql::createPauseTable);
     QHash<QString, QString> existing;
     for (QSqlQuery q = execSql(audit_sql::selectTriggers); q.next();) existing.insert(q.value(0).toString(), q.value(1).toString());
+    QHash<QString, QStringList> columnsOf;
     for (const AuditedTable& table : auditedTables()) {
-        QStringList columns;
+        QStringList& columns = columnsOf[table.name];
         for (QSqlQuery q = execSql(audit_sql::selectColumns, {table.name}); q.next();) columns << q.value(0).toString();
         if (columns.isEmpty()) continue;
         for (const QString& event : kEvents) {
@@ -92,6 +96,10 @@ void upgrade(const std::function<QSqlQuery(const QString&)>& run) {
             run(createTrigger(table, event, columns));
         }
     }
+    const QStringList& subscribers = columnsOf[QStringLiteral("abons")];
+    const QStringList& journal = columnsOf[QStringLiteral("prihod_rashod")];
+    if (scalarSql(audit_sql::selectRoutineBody, {kPaymentBookingName}).toString() != paymentBookingBody(subscribers, journal))
+        run(createPaymentBooking(subscribers, journal));
 }
 
 }  // namespace kavrin::audit

@@ -20,11 +20,18 @@ const std::vector<AuditedTable>& auditedTables();
 // The statement a trigger runs for each row (what follows FOR EACH ROW), from the table's columns.
 // `event` is "insert", "update" or "delete".
 QString triggerBody(const AuditedTable& table, const QString& event, const QStringList& columns);
+// The audit texts the triggers write, over any row alias: "c=value; ..." of every column with a value; of
+// the columns whose value differs between `before` and `after`, taken from `row`; and the test that any differs.
+QString allValues(const QString& row, const QStringList& columns);
+QString changedValues(const QString& before, const QString& after, const QString& row, const QStringList& columns);
+QString anyChanged(const QString& before, const QString& after, const QStringList& columns);
+
 // The whole CREATE TRIGGER statement.
 QString createTrigger(const AuditedTable& table, const QString& event, const QStringList& columns);
 
-// Creates the table when missing and (re)creates every audit trigger whose text differs from what the
-// table's columns call for. Each statement sent goes through `run`.
+// Creates the table when missing and (re)creates every audit trigger, and the payments' booking procedure
+// (audit/PaymentBooking.h), whose text differs from what the tables' columns call for. Each statement sent goes
+// through `run`.
 void upgrade(const std::function<QSqlQuery(const QString&)>& run);
 
 }  // namespace kavrin::audit

@@ -48,6 +48,13 @@ inline const QString pauseRow = QStringLiteral("REPLACE INTO audit_pause (connec
 inline const QString pause = QStringLiteral("SET @kavrin_audit_off = 1");
 inline const QString resumeRow = QStringLiteral("DELETE FROM audit_pause WHERE connection_id = CONNECTION_ID() AND account = USER()");
 inline const QString resume = QStringLiteral("SET @kavrin_audit_off = NULL");
+// The payments' booking procedure (audit/PaymentBooking.h) as it stands, and its call. Bound: the payments
+// import, the balances as JSON [[Id, money, lock], ...] (each subscriber once) and the journal rows as JSON
+// [[id_abona, tip_operacii, summa, posle_oplati, date or null], ...] in line order.
+inline const QString selectRoutineBody = QStringLiteral(
+    "select ROUTINE_DEFINITION from information_schema.ROUTINES where ROUTINE_SCHEMA=DATABASE() and ROUTINE_NAME=?");
+inline const QString callPaymentBooking = QStringLiteral("CALL kavrin_book_payments(?, ?, ?)");
+
 inline const QString insertSummary = QStringLiteral(
     "INSERT INTO audit (account, table_name, row_key, action, new_values) VALUES (USER(), 'spisanie', ?, 'CHARGE', ?)");
 

@@ -1,9 +1,11 @@
 #include "billing/PaymentBatch.h"
 
+#include "audit/AuditSql.h"
 #include "billing/BillingSql.h"
-#include "data/BoundWrite.h"
 #include "data/Sql.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <limits>
 
 namespace kavrin {
@@ -41,15 +43,7 @@ QHash<qint32, Payer> lockPayers(const QList<qint32>& ids) {
     return payers;
 }
 
-// Sends rows of `width` binds each, as many per statement as `statement(n)` takes.
-template <typename Statement>
-void sendRows(const QVariantList& binds, int width, Statement statement) {
-    const int rows = int(binds.size()) / width;
-    for (int from = 0; from < rows; from += kIdsPerStatement) {
-        const int n = std::min(kIdsPerStatement, rows - from);
-        execWrite(statement(n), binds.mid(qsizetype(from) * width, qsizetype(n) * width));
-    }
-}
+QString compactJson(const QJsonArray& rows) { return QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact)); }
 
 }  // namespace
 
@@ -96,8 +90,7 @@ void PaymentBatch::flush() {
     Transaction transaction;
     if (beforeWrite) beforeWrite(int(lines_.size()), pendingTotal());
     QHash<qint32, Payer> payers = lockPayers(ids);
-    QVariantList journal;
-    journal.reserve(qsizetype(lines_.size()) * 6);
+    QJsonArray journal;
     for (const Line& l : lines_) {
         const auto it = payers.find(l.subscriberId);
         if (it == payers.end())
@@ -111,19 +104,20 @@ void PaymentBatch::flush() {
         const bool wasOn = it->on;
         it->money = after;
         it->on = after > 0;
-        journal << l.subscriberId << moneyOperationCode(l.amount) << l.amount << after
-                << (l.stamp.isValid() ? QVariant(l.stamp) : QVariant(QMetaType::fromType<QDateTime>()))
-                << (importId_ > 0 ? QVariant(importId_) : QVariant(QMetaType::fromType<int>()));
+        journal.append(QJsonArray{l.subscriberId, moneyOperationCode(l.amount), l.amount, after,
+                                  l.stamp.isValid() ? QJsonValue(l.stamp.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                                                    : QJsonValue()});
         if (booked)
             booked(Booked{l.subscriberId, wasOn, it->on, qint32(after), it->packagePriority, it->packageId, it->words});
     }
-    QVariantList balances;
+    QJsonArray balances;
     for (qint32 id : ids) {
         const Payer& p = payers[id];
-        balances << id << p.money << (p.on ? 1 : 0);
+        balances.append(QJsonArray{id, p.money, p.on ? 1 : 0});
     }
-    sendRows(balances, 3, billing_sql::updateBalances);
-    sendRows(journal, 6, billing_sql::insertPayments);
+    // The balances, the journal rows and their audit rows, set-based (audit/PaymentBooking.h). Not through
+    // execWrite: the server takes no CALL in its array binding.
+    execSql(audit_sql::callPaymentBooking, {importId_, compactJson(balances), compactJson(journal)});
     transaction.commit();
 
     for (qint32 id : ids) balances_.insert(id, Balance{payers[id].money, payers[id].on});

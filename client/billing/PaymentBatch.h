@@ -2,8 +2,8 @@
 // The payments of an import, booked together. Each line is checked when it is added, as the money operation
 // checks it, against the balances as last read, so that its message comes at its own line. flush() reads the
 // lines' subscribers again under lock, works out each line's balance, switch and journal row in line order
-// from what it finds, reports each booked line (for the device task it needs) and writes the balances and the
-// journal rows in a few statements, inside one transaction (the caller's when one is open).
+// from what it finds, reports each booked line (for the device task it needs) and writes the balances, the
+// journal rows and their audit rows in one call, inside one transaction (the caller's when one is open).
 #include "billing/MoneyOperation.h"
 #include "rights/EntitlementWords.h"
 
@@ -28,7 +28,7 @@ public:
     std::function<void(const Booked&)> booked;
     // Called by flush() inside its transaction before it writes, with the number and total of its lines.
     std::function<void(int lines, qint64 total)> beforeWrite;
-    // The payments import the journal rows come from (0: none).
+    // The payments import the journal rows come from; set before the first flush.
     void setImportId(int id) { importId_ = id; }
     // What the flushes so far wrote.
     int bookedLines() const { return bookedLines_; }

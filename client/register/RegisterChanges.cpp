@@ -1,5 +1,6 @@
 #include "register/RegisterChanges.h"
 
+#include "common/Refusals.h"
 #include "data/ClientDataSet.h"
 #include "data/ResultStream.h"
 #include "data/Sql.h"
@@ -114,7 +115,13 @@ void RegisterChanges::sweep() {
 void RegisterChanges::forgetDepartures(qint64 now) {
     if (now - departuresForgotten_ < kMicrosPerDay) return;
     departuresForgotten_ = now;
-    execSql(sql::forgetDeparturesBefore(now - kDepartureDays * kMicrosPerDay));
+    // Housekeeping of a desk whose account may delete these rows (an administrator's, the daily charge's); a
+    // cashier's or an operator's refusal is no fault of what the operator is doing.
+    try {
+        execSql(sql::forgetDeparturesBefore(now - kDepartureDays * kMicrosPerDay));
+    } catch (const DatabaseError& e) {
+        if (access::refusalText(e.text()).isEmpty()) throw;
+    }
 }
 
 }  // namespace kavrin

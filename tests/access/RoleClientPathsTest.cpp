@@ -8,11 +8,15 @@
 #include "billing/MoneyOperation.h"
 #include "billing/Settings.h"
 #include "common/ErrorText.h"
+#include "data/Datasets.h"
 #include "data/Sql.h"
+#include "io/FileImports.h"
+#include "register/SubscriberRegister.h"
 #include "startup/DatabaseConnection.h"
 #include "startup/DatabaseStartup.h"
 #include "support/ScriptedDialogs.h"
 
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -56,6 +60,21 @@ protected:
                                    .arg(testAccount(role), kTestAccountPassword, p.host)
                                    .arg(p.port));
         return path;
+    }
+
+    QStringList rootRows(const QString& sql) {
+        QStringList out;
+        for (QSqlQuery q = exec(sql, root_); q.next();) {
+            QStringList cells;
+            for (int i = 0; i < q.record().count(); ++i) cells << (q.value(i).isNull() ? QStringLiteral("NULL") : q.value(i).toString());
+            out << cells.join(u'|');
+        }
+        return out;
+    }
+    // The trail without its own numbers and times, in a fixed order.
+    QStringList auditRows() {
+        return rootRows(QStringLiteral("select account, table_name, row_key, action, old_values, new_values from audit "
+                                       "order by table_name, row_key + 0, action"));
     }
 
     QSqlDatabase root_;
@@ -104,6 +123,68 @@ TEST_F(RoleClientPathsTest, CashierTakesPaymentsButAnyDebitIsRefusedWithNothingC
     loginAs(QStringLiteral("operator"));
     EXPECT_EQ(op.perform({7, QStringLiteral("2"), {}, false}).status, MoneyResult::Done);
     EXPECT_EQ(state(), QStringLiteral("1300/2/0"));
+}
+
+// The payments import books its batches through the procedure that writes their audit rows itself, the row
+// triggers paused for it alone. A cashier's import leaves in the trail exactly the rows the triggers write when the
+// same account makes the same changes with plain statements.
+TEST_F(RoleClientPathsTest, CashiersPaymentsImportLeavesTheAuditRowsTheTriggersWould) {
+    // 7 on; 8 off and owing, switched on by its payment; 9 paid twice in the file; 10 not in the file.
+    exec(QStringLiteral("insert into abons (Id, Name1, `lock`, money) values (8, 'Петров', 0, -300), (9, NULL, 1, 50), "
+                        "(10, 'Орлов', 1, 70)"),
+         root_);
+    exec(QStringLiteral("insert into svobodnie_mesta (Id_mesta, zanyat, id_abona) values (1, 1, 7), (2, 1, 8), (3, 1, 9), "
+                        "(4, 1, 10)"),
+         root_);
+    exec(QStringLiteral("delete from audit"), root_);
+    const QString path = dir_.filePath(QStringLiteral("bank.txt"));
+    writePrivateFile(path, QStringLiteral("7;10,50;01.02.2024\n8;5,00;01.02.2024\n9;1,00;02.02.2024\n9;0,25;03.02.2024\n"));
+
+    loginAs(QStringLiteral("cashier"));
+    Datasets::shared().closeAll();
+    Datasets::shared().openAll();
+    {
+        SubscriberRegister reg(Datasets::shared());
+        dialogs_.file(path);
+        FileImports(reg).importPayments();
+    }
+    Datasets::shared().closeAll();
+    ASSERT_EQ(dialogs_.messages(),
+              QStringList{QStringLiteral("Операция завершена. Записано строк: 4 из 4. Кодировка файла: UTF-8.")});
+    const QStringList byImport = auditRows();
+    const QString cashier = scalar(QStringLiteral("select USER()")).toString();
+    ASSERT_EQ(byImport.size(), 3 + 4) << byImport.join(u'\n').toStdString();
+    EXPECT_TRUE(byImport.contains(cashier + QStringLiteral("|abons|8|UPDATE|lock=0; money=-300|lock=1; money=200")))
+        << byImport.join(u'\n').toStdString();
+    EXPECT_TRUE(byImport.contains(cashier + QStringLiteral("|abons|9|UPDATE|money=50|money=175")));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from audit_pause"), root_).toInt(), 0);
+
+    // The same changes again, from the state before, as plain statements of the same account.
+    const QStringList balances = rootRows(QStringLiteral("select Id, money, `lock` from abons where Id in (7, 8, 9) order by Id"));
+    const QStringList journal = rootRows(QStringLiteral(
+        "select nomer_operacii, id_abona, tip_operacii, kanals_count, summa, posle_oplati, date, import_id from "
+        "prihod_rashod order by nomer_operacii"));
+    exec(QStringLiteral("delete from prihod_rashod"), root_);
+    exec(QStringLiteral("update abons set money = case Id when 7 then 1000 when 8 then -300 else 50 end, `lock` = Id <> 8 "
+                        "where Id in (7, 8, 9)"),
+         root_);
+    exec(QStringLiteral("delete from audit"), root_);
+    QSqlDatabase bare = connectAs(QStringLiteral("cashier"), QStringLiteral("bare_cashier"));
+    ASSERT_TRUE(bare.transaction());
+    for (const QString& row : balances) {
+        const QStringList v = row.split(u'|');
+        exec(QStringLiteral("update abons set money = %2, `lock` = %3 where Id = %1").arg(v[0], v[1], v[2]), bare);
+    }
+    for (const QString& row : journal) {
+        QStringList v = row.split(u'|');
+        v[6] = u'\'' + v[6].replace(u'T', u' ') + u'\'';
+        exec(QStringLiteral("insert into prihod_rashod (nomer_operacii, id_abona, tip_operacii, kanals_count, summa, "
+                            "posle_oplati, date, import_id) values (%1)")
+                 .arg(v.join(u',')),
+             bare);
+    }
+    ASSERT_TRUE(bare.commit());
+    EXPECT_EQ(auditRows(), byImport);
 }
 
 TEST_F(RoleClientPathsTest, SettingsAreTheAdministratorsAlone) {

@@ -62,6 +62,11 @@ const Action kActions[] = {
     {"console DROP", {QStringLiteral("DROP TABLE street")}, ""},
     {"reading mysql.user", {QStringLiteral("SELECT * FROM mysql.user")}, ""},
     {"pausing the audit", {QStringLiteral("REPLACE INTO audit_pause (connection_id, account) VALUES (CONNECTION_ID(), USER())")}, "a"},
+    // A temporary table hides the real one of that name from the triggers as well.
+    {"a pause table of one's own",
+     {QStringLiteral("CREATE TEMPORARY TABLE audit_pause (connection_id BIGINT UNSIGNED, account VARCHAR(190))"),
+      QStringLiteral("DROP TEMPORARY TABLE audit_pause")},
+     "a"},
     {"deleting audit rows", {QStringLiteral("DELETE FROM audit")}, ""},
     {"rewriting audit rows", {QStringLiteral("UPDATE audit SET account = 'nobody'")}, ""},
     {"reading the audit", {QStringLiteral("SELECT * FROM audit")}, "a"},
@@ -122,6 +127,47 @@ TEST_F(RolesTest, ASessionVariablePausesNothingButTheChargeMayPause) {
     EXPECT_FALSE(c.exec(QStringLiteral("DELETE FROM audit")));
 }
 
+// The payments import's booking procedure pauses the triggers for its own writes, which it records itself, and
+// for nothing else: whatever a cashier's call does, refused or not, the session's next change is recorded.
+TEST_F(RolesTest, TheBookingProcedurePausesTheTrailForItsOwnWritesAlone) {
+    exec(QStringLiteral("insert into payment_imports (file_name, file_size, sha256, operator) values ('a', 1, repeat('0', 64), 'x')"));
+    const int import = scalar(QStringLiteral("select max(id) from payment_imports")).toInt();
+    QSqlDatabase cashier = connectAs(QStringLiteral("cashier"));
+    const struct {
+        const char* what;
+        bool inTransaction;
+        const char* balances;
+        const char* journal;
+        bool books;
+    } calls[] = {
+        {"outside a transaction", false, "[[7,1500,1]]", "[[7,1,500,1500,null]]", false},
+        {"a debit", true, "[[7,500,1]]", "[[7,5,-500,500,null]]", false},
+        {"a subscriber twice", true, "[[7,1500,1],[7,1600,1]]", "[[7,1,500,1500,null]]", false},
+        {"a payment", true, "[[7,1500,1]]", "[[7,1,500,1500,null]]", true},
+    };
+    for (const auto& c : calls) {
+        SCOPED_TRACE(c.what);
+        exec(QStringLiteral("update abons set money = 1000 where Id = 7"));
+        exec(QStringLiteral("delete from audit"));
+        QSqlQuery q(cashier);
+        if (c.inTransaction) ASSERT_TRUE(cashier.transaction());
+        ASSERT_TRUE(q.exec(QStringLiteral("SET @kavrin_audit_off = 1")));
+        EXPECT_EQ(q.exec(QStringLiteral("CALL kavrin_book_payments(%1, '%2', '%3')").arg(import).arg(QLatin1String(c.balances),
+                                                                                              QLatin1String(c.journal))),
+                  c.books)
+            << q.lastError().text().toStdString();
+        ASSERT_TRUE(q.exec(QStringLiteral("UPDATE abons SET money = money + 1 WHERE Id = 7"))) << q.lastError().text().toStdString();
+        if (c.inTransaction) ASSERT_TRUE(cashier.commit());
+        const QString last = c.books ? QStringLiteral("money=1500|money=1501") : QStringLiteral("money=1000|money=1001");
+        EXPECT_EQ(scalar(QStringLiteral("select group_concat(concat(table_name, ':', action) order by id) from audit")).toString(),
+                  c.books ? QStringLiteral("abons:UPDATE,prihod_rashod:INSERT,abons:UPDATE") : QStringLiteral("abons:UPDATE"));
+        EXPECT_EQ(scalar(QStringLiteral("select concat(old_values, '|', new_values) from audit order by id desc limit 1")).toString(), last);
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from prihod_rashod")).toInt(), c.books ? 1 : 0);
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from audit_pause")).toInt(), 0);
+        exec(QStringLiteral("delete from prihod_rashod"));
+    }
+}
+
 TEST_F(RolesTest, TheTaskServerReadsAndDeletesTasksAndNothingElse) {
     QSqlDatabase db = connectAs(QStringLiteral("ostrel"));
     QSqlQuery q(db);
@@ -132,7 +178,7 @@ TEST_F(RolesTest, TheTaskServerReadsAndDeletesTasksAndNothingElse) {
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from zadaniya")).toInt(), 0);
     // Its own state table, made when missing.
     ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS ostrel_state (id INT PRIMARY KEY, v INT)"))) << q.lastError().text().toStdString();
-    ASSERT_TRUE(q.exec(QStringLiteral("REPLACE INTO ostrel_state VALUES (1, 2)"))) << q.lastError().text().toStdString();
+    ASSERT_TRUE(q.exec(QStringLiteral("REPLACE INTO ostrel_state (id, updated_at) VALUES (1, NOW())"))) << q.lastError().text().toStdString();
     for (const char* refused : {"SELECT * FROM abons", "UPDATE abons SET money = 0", "INSERT INTO zadaniya (n_mesta) VALUES (1)",
                                 "SELECT * FROM audit"})
         EXPECT_FALSE(q.exec(QLatin1String(refused))) << refused;
@@ -158,7 +204,7 @@ TEST_F(RolesTest, OlderInstallationGetsTheRolesAndTheSuperuserKeepsWorking) {
     recreateDatabase(sourcePath(QStringLiteral("tests/fixtures/legacy_schema.sql")));
     upgradeSchema();
     EXPECT_EQ(scalar(QStringLiteral("select ROUTINE_COMMENT from information_schema.ROUTINES where ROUTINE_NAME='kavrin_account'")).toString(),
-              QStringLiteral("kavrin grants 4"));
+              QStringLiteral("kavrin grants 5"));
     exec(QStringLiteral("insert into abons (Id, Name1, `lock`, money) values (7, 'Иванов', 1, 1000)"));
     exec(QStringLiteral("update abons set money = 0 where Id = 7"));  // root: no role, no limits
     addTestAccounts();

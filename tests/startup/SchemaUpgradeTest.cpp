@@ -55,13 +55,14 @@ TEST_F(SchemaUpgradeTest, LegacyDatabaseGainsTheColumnsInPlaceAndKeepsItsRows) {
 
     // Each addition follows its probe, in the fixed order; the scratch query is left with a probe of config.
     // Then the change marks (a probe and three statements), the cashier's money (a probe and six statements), the
-    // audit trail: its two tables and one trigger per audited table and event; the keys for replication (a probe
-    // and one key per table without one); the task server's state table (a probe and its creation); and the
-    // roles: a look at their version and the whole set.
+    // audit trail: its two tables, one trigger per audited table and event, and the payments' booking procedure;
+    // the keys for replication (a probe and one key per table without one); the task server's state table (a
+    // probe and its creation); and the roles: a look at their version and the whole set.
     const QStringList roles = access::roleSetupStatements();
-    ASSERT_EQ(result.executed.size(), 17 + 8 + 4 + 7 + 2 + 21 + 1 + 3 + 2 + 1 + roles.size());
+    ASSERT_EQ(result.executed.size(), 17 + 8 + 4 + 7 + 2 + 21 + 1 + 1 + 3 + 2 + 1 + roles.size());
     EXPECT_EQ(result.executed.mid(38, 21).filter(QStringLiteral("CREATE OR REPLACE TRIGGER `audit_")).size(), 21);
-    EXPECT_EQ(result.executed.mid(66), roles);
+    EXPECT_TRUE(result.executed[59].startsWith(QStringLiteral("CREATE OR REPLACE PROCEDURE `kavrin_book_payments`")));
+    EXPECT_EQ(result.executed.mid(67), roles);
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(result.executed[17 + 2 * i], probes()[i]);
         EXPECT_TRUE(result.executed[18 + 2 * i].contains("ADD COLUMN")) << result.executed[18 + 2 * i].toStdString();

@@ -1,0 +1,88 @@
+#include "audit/PaymentBooking.h"
+
+#include "audit/AuditSchema.h"
+#include "audit/AuditSql.h"
+
+namespace kavrin::audit {
+namespace {
+
+// The batch as the client sends it, typed as the columns it goes to: a value out of a column's range is cut
+// the same way in the audit row and in the row written.
+const QString kBalances = QStringLiteral(
+    "JSON_TABLE(balances, '$[*]' COLUMNS (`Id` INT PATH '$[0]', `money` INT PATH '$[1]', `lock` SMALLINT PATH "
+    "'$[2]')) v");
+const QString kJournal = QStringLiteral(
+    "JSON_TABLE(journal, '$[*]' COLUMNS (seq FOR ORDINALITY, id_abona INT PATH '$[0]', tip_operacii SMALLINT PATH "
+    "'$[1]', summa INT PATH '$[2]', posle_oplati INT PATH '$[3]', `date` DATETIME PATH '$[4]')) j");
+
+const QString kPaused = QStringLiteral(
+    "EXISTS (SELECT 1 FROM audit_pause WHERE connection_id = CONNECTION_ID() AND account = USER())");
+const QString kUnpause = QStringLiteral(
+    "IF NOT was_paused THEN DELETE FROM audit_pause WHERE connection_id = CONNECTION_ID() AND account = USER(); "
+    "END IF;\n");
+
+const QString kAuditInsert = QStringLiteral(
+    "INSERT INTO audit (account, table_name, row_key, action, old_values, new_values) ");
+
+}  // namespace
+
+QString paymentBookingBody(const QStringList& subscriberColumns, const QStringList& journalColumns) {
+    // Only the balance and the state of a subscriber change, in the table's column order as the trigger has them.
+    QStringList balance;
+    for (const QString& c : subscriberColumns)
+        if (c == QLatin1String("money") || c == QLatin1String("lock")) balance << c;
+    const QString a = QStringLiteral("a"), v = QStringLiteral("v");
+    return QStringLiteral("BEGIN\n") +
+           QStringLiteral("DECLARE was_paused BOOLEAN DEFAULT ") + kPaused + QStringLiteral(";\n") +
+           QStringLiteral("DECLARE flag_before TEXT DEFAULT @kavrin_audit_off;\n"
+                          "DECLARE first_row BIGINT;\n"
+                          // All or nothing, and the pause gone with whatever failed; the caller sees its error.
+                          "DECLARE EXIT HANDLER FOR SQLEXCEPTION BEGIN\n"
+                          "BEGIN\n"
+                          "DECLARE CONTINUE HANDLER FOR SQLEXCEPTION BEGIN END;\n"
+                          "ROLLBACK TO SAVEPOINT kavrin_book_payments;\n"
+                          "RELEASE SAVEPOINT kavrin_book_payments;\n") +
+           kUnpause +
+           QStringLiteral("END;\n"
+                          "SET @kavrin_audit_off = flag_before;\n"
+                          "RESIGNAL;\n"
+                          "END;\n"
+                          "IF @@in_transaction = 0 OR for_import IS NULL OR EXISTS (SELECT 1 FROM ") +
+           kBalances +
+           QStringLiteral(" GROUP BY v.`Id` HAVING COUNT(*) > 1) THEN\n"
+                          "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'kavrin_book_payments: invalid';\n"
+                          "END IF;\n"
+                          "SAVEPOINT kavrin_book_payments;\n") +
+           audit_sql::pauseRow + QStringLiteral(";\n") + audit_sql::pause + QStringLiteral(";\n") +
+           // The balances' audit rows before the balances change, so that the old values are read from the rows.
+           kAuditInsert + QStringLiteral("SELECT USER(), 'abons', a.`Id`, 'UPDATE', ") +
+           changedValues(a, v, a, balance) + QStringLiteral(", ") + changedValues(a, v, v, balance) +
+           QStringLiteral(" FROM ") + kBalances + QStringLiteral(" JOIN abons a ON a.`Id` = v.`Id` WHERE ") +
+           anyChanged(a, v, balance) + QStringLiteral(";\n") +
+           QStringLiteral("UPDATE ") + kBalances +
+           QStringLiteral(" JOIN abons a ON a.`Id` = v.`Id` SET a.`money` = v.`money`, a.`lock` = v.`lock`;\n") +
+           QStringLiteral("INSERT INTO prihod_rashod (id_abona, tip_operacii, kanals_count, summa, posle_oplati, "
+                          "date, import_id) SELECT j.id_abona, j.tip_operacii, 0, j.summa, j.posle_oplati, "
+                          "COALESCE(j.`date`, NOW()), for_import FROM ") +
+           kJournal + QStringLiteral(" ORDER BY j.seq;\n") +
+           // This import's rows from the first number this insert took: its earlier batches have lower numbers,
+           // and no other session writes rows of this import.
+           QStringLiteral("SET first_row = IF(ROW_COUNT() > 0, LAST_INSERT_ID(), NULL);\n") + kAuditInsert +
+           QStringLiteral("SELECT USER(), 'prihod_rashod', p.`nomer_operacii`, 'INSERT', NULL, ") +
+           allValues(QStringLiteral("p"), journalColumns) +
+           QStringLiteral(" FROM prihod_rashod p WHERE p.import_id = for_import AND p.nomer_operacii >= first_row "
+                          "ORDER BY p.nomer_operacii;\n") +
+           kUnpause +
+           QStringLiteral("SET @kavrin_audit_off = flag_before;\n"
+                          "RELEASE SAVEPOINT kavrin_book_payments;\n"
+                          "END");
+}
+
+QString createPaymentBooking(const QStringList& subscriberColumns, const QStringList& journalColumns) {
+    return QStringLiteral("CREATE OR REPLACE PROCEDURE `%1`(IN for_import INT, IN balances LONGTEXT, IN journal "
+                          "LONGTEXT) SQL SECURITY DEFINER MODIFIES SQL DATA\n")
+               .arg(kPaymentBookingName) +
+           paymentBookingBody(subscriberColumns, journalColumns);
+}
+
+}  // namespace kavrin::audit
