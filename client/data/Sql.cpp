@@ -9,7 +9,9 @@ namespace kavrin {
 QSqlDatabase connection() { return QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false); }
 
 static QString describe(const QSqlError& e, const QString& sql) {
-    QString text = e.text().trimmed();
+    // The server's own words; the driver's note ("QMYSQL: Unable to execute ...") adds nothing for the operator.
+    QString text = e.databaseText().trimmed();
+    if (text.isEmpty()) text = e.text().trimmed();
     if (text.isEmpty()) text = QStringLiteral("Ошибка базы данных");
     return text + QStringLiteral("\n\n") + sql.left(500);
 }
