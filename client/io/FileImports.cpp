@@ -346,7 +346,12 @@ FileImports::Ended FileImports::bookPayments(const QStringList& lines, int impor
     PaymentBatch payments;
     payments.setImportId(importId);
     payments.booked = [this, &bulk](const PaymentBatch::Booked& b) { queueBalanceTask(reg_, bulk.writes(), b); };
-    payments.beforeWrite = [importId](int lines, qint64 total) { payment_imports::addBooked(importId, lines, total); };
+    int booked = 0;   // lines of this import its record holds as committed
+    int sending = 0;  // lines the send under way books
+    payments.beforeWrite = [importId, &sending](int lines, qint64 total) {
+        payment_imports::addBooked(importId, lines, total);
+        sending = lines;
+    };
     std::vector<UnmatchedLine> unmatched;  // since the last send
     stoppedLine_ = 0;
     unmatchedLines_ = 0;
@@ -364,14 +369,24 @@ FileImports::Ended FileImports::bookPayments(const QStringList& lines, int impor
         if (lineBegins) lineBegins(lineNumber);
     };
     // The balances, the journal rows, the device tasks and the unmatched lines so far, together or not at all.
-    hooks.send = [this, &payments, &bulk, &unmatched, importId] {
+    hooks.send = [this, &payments, &bulk, &unmatched, importId, &booked, &sending] {
+        sending = 0;
         Transaction transaction;
         payments.flush();
         bulk.flush();
         payment_imports::addUnmatched(importId, unmatched);
         transaction.commit();
+        booked += sending;
         unmatchedLines_ += int(unmatched.size());
         unmatched.clear();
+    };
+    // The record counts the lines in the transaction that books them, so it tells whether a send whose commit
+    // lost the connection (a node going down) went through: then it is not booked again, nor stopped at.
+    hooks.sentAlready = [this, importId, &booked, &sending, &unmatched] {
+        if (sending == 0 || payment_imports::bookedLines(importId) != booked + sending) return false;
+        booked += sending;
+        unmatchedLines_ += int(unmatched.size());
+        return true;
     };
     hooks.drop = [&payments, &bulk, &unmatched] {
         payments.discard();

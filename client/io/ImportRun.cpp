@@ -57,7 +57,10 @@ ImportStep ImportRun::step(const QStringList& lines, int i) {
 // one at a time, where its own message is given).
 void ImportRun::sendRetried(const QStringList& lines, const std::vector<int>& which) {
     bool again = false;
-    retryTransaction(QStringLiteral("Загрузка строк %1-%2").arg(which.front() + 1).arg(which.back() + 1), [&] {
+    bool committed = false;
+    RetryRules rules{QStringLiteral("Загрузка строк %1-%2").arg(which.front() + 1).arg(which.back() + 1), {}};
+    if (hooks_.sentAlready) rules.committedAlready = [this, &committed] { return committed = hooks_.sentAlready(); };
+    retryTransaction(rules, [&] {
         if (again) {
             hooks_.drop();
             for (int k : which)
@@ -67,6 +70,8 @@ void ImportRun::sendRetried(const QStringList& lines, const std::vector<int>& wh
         again = true;
         hooks_.send();
     });
+    // Found committed after its connection went: what it planned is in the database, not to be sent again.
+    if (committed) hooks_.drop();
 }
 
 bool ImportRun::send(const QStringList& lines) {

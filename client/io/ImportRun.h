@@ -25,6 +25,9 @@ public:
         std::function<void()> send;  // sends what the lines since the last send planned; throws DatabaseError
         std::function<void()> drop;  // forgets what they planned, after a send or a step that failed
         std::function<void(int lineNumber)> lineBegins;  // optional: the 1-based line about to be done
+        // Optional: asked on a new connection after the connection went during a send's commit, whether that
+        // send did commit. Without it (or when it cannot tell) the import stops and names the lines to check.
+        std::function<bool()> sentAlready;
     };
     ImportRun(Hooks hooks, int linesPerSend) : hooks_(std::move(hooks)), linesPerSend_(std::max(1, linesPerSend)) {}
 

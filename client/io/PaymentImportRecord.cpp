@@ -29,6 +29,7 @@ const QString kInsertImport = QStringLiteral(
     "VALUES (?, ?, ?, SUBSTRING_INDEX(USER(), '@', 1), ?)");
 const QString kAddBooked =
     QStringLiteral("UPDATE payment_imports SET lines_booked = lines_booked + ?, total = total + ? WHERE id=?");
+const QString kBookedLines = QStringLiteral("select lines_booked from payment_imports where id=?");
 const QString kInsertUnmatchedHead =
     QStringLiteral("INSERT INTO unmatched_payments (import_id, line_no, line_text, amount, pay_date) VALUES ");
 
@@ -53,6 +54,8 @@ int start(const ImportedFile& file, bool forced) {
 }
 
 void addBooked(int importId, int lines, qint64 total) { execSql(kAddBooked, {lines, total, importId}); }
+
+int bookedLines(int importId) { return scalarSql(kBookedLines, {importId}).toInt(); }
 
 void addUnmatched(int importId, const std::vector<UnmatchedLine>& lines) {
     if (lines.empty()) return;

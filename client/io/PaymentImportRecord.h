@@ -43,6 +43,8 @@ QString refusalText(const EarlierImport& e);
 int start(const ImportedFile& file, bool forced);
 // Adds lines booked by a flush of the import; inside that flush's transaction.
 void addBooked(int importId, int lines, qint64 total);
+// The lines the import has booked, as committed.
+int bookedLines(int importId);
 // Puts lines whose subscriber does not exist on the unmatched list; inside the flush's transaction.
 void addUnmatched(int importId, const std::vector<UnmatchedLine>& lines);
 
