@@ -693,5 +693,41 @@ GRANT LOCK TABLES, SHOW VIEW ON kavrin.* TO `kavrin_charge`;
 GRANT CREATE TEMPORARY TABLES ON kavrin.* TO `kavrin_charge`;
 GRANT SELECT, DELETE ON `kavrin`.`zadaniya` TO `kavrin_ostrel`;
 GRANT SELECT, INSERT, UPDATE, DELETE, CREATE ON `kavrin`.`ostrel_state` TO `kavrin_ostrel`;
-ALTER PROCEDURE `kavrin`.`kavrin_account` COMMENT 'kavrin grants 5';
+DELIMITER $$
+CREATE OR REPLACE PROCEDURE `kavrin`.`kavrin_account`(IN action VARCHAR(16), IN account VARCHAR(80), IN new_role VARCHAR(64), IN pw_hash VARCHAR(64))
+  SQL SECURITY DEFINER COMMENT 'kavrin grants 5'
+BEGIN
+  DECLARE target VARCHAR(200) DEFAULT CONCAT(QUOTE(account), '@''%''');
+  DECLARE is_person BOOLEAN DEFAULT EXISTS (SELECT 1 FROM mysql.roles_mapping WHERE User = account AND Host = '%' AND Role IN ('kavrin_cashier', 'kavrin_operator', 'kavrin_admin', 'kavrin_charge', 'kavrin_ostrel'));
+  IF account IS NULL OR account NOT REGEXP '^[A-Za-z0-9_.-]{1,80}$' OR account = 'root' OR (action IN ('add', 'role') AND (new_role IS NULL OR new_role NOT IN ('kavrin_cashier', 'kavrin_operator', 'kavrin_admin', 'kavrin_charge', 'kavrin_ostrel'))) OR (action IN ('add', 'password') AND (pw_hash IS NULL OR pw_hash NOT REGEXP '^[*][0-9A-F]{40}$')) OR action IS NULL OR action NOT IN ('add', 'role', 'password', 'lock', 'unlock') THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'kavrin_account: invalid';
+  END IF;
+  IF action = 'add' AND EXISTS (SELECT 1 FROM mysql.global_priv WHERE User = account AND Host = '%') THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'kavrin_account: exists';
+  END IF;
+  IF action <> 'add' AND NOT is_person THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'kavrin_account: unknown';
+  END IF;
+  IF action = 'add' THEN
+    SET @kavrin_account_sql = CONCAT('CREATE USER ', target, ' IDENTIFIED BY PASSWORD ', QUOTE(pw_hash));
+  ELSEIF action = 'password' THEN
+    SET @kavrin_account_sql = CONCAT('ALTER USER ', target, ' IDENTIFIED BY PASSWORD ', QUOTE(pw_hash));
+  ELSEIF action = 'lock' THEN
+    SET @kavrin_account_sql = CONCAT('ALTER USER ', target, ' ACCOUNT LOCK');
+  ELSEIF action = 'unlock' THEN
+    SET @kavrin_account_sql = CONCAT('ALTER USER ', target, ' ACCOUNT UNLOCK');
+  ELSE
+    SET @kavrin_account_sql = 'DO 0';
+  END IF;
+  PREPARE s FROM @kavrin_account_sql; EXECUTE s; DEALLOCATE PREPARE s;
+  IF action IN ('add', 'role') THEN
+    DELETE FROM mysql.roles_mapping WHERE User = account AND Host = '%' AND Role IN ('kavrin_cashier', 'kavrin_operator', 'kavrin_admin', 'kavrin_charge', 'kavrin_ostrel');
+    INSERT INTO mysql.roles_mapping (Host, User, Role, Admin_option) VALUES ('%', account, new_role, 'N');
+    FLUSH PRIVILEGES;
+    SET @kavrin_account_sql = CONCAT('SET DEFAULT ROLE ', new_role, ' FOR ', target);
+    PREPARE s FROM @kavrin_account_sql; EXECUTE s; DEALLOCATE PREPARE s;
+  END IF;
+  SET @kavrin_account_sql = NULL;
+END$$
+DELIMITER ;
 -- ---- Roles and grants (end) --------------------------------------------------------------------------

@@ -155,8 +155,10 @@ QStringList roleSetupStatements() {
     s << access_sql::createCashierCheck << access_sql::createBalanceGuard << access_sql::createJournalGuard;
     for (const Grant& g : grants())
         s << QStringLiteral("GRANT %1 ON %2 TO `%3`").arg(g.privileges, onClause(g.object), g.role);
-    // Last, so that a set-up cut short is made again by the next superuser session.
-    s << QStringLiteral("ALTER PROCEDURE `kavrin`.`kavrin_account` COMMENT '%1'").arg(access_sql::grantsVersion);
+    // Last, so that a set-up cut short is made again by the next superuser session. The procedure is made again
+    // rather than altered: a cluster does not pass ALTER PROCEDURE on to the other nodes, whose sessions would
+    // then find the old version and make the whole set again, holding up every node's work each time.
+    s << access_sql::createAccountProcedure.arg(access_sql::grantsVersion, quotedRoles.join(QStringLiteral(", ")));
     return s;
 }
 

@@ -82,8 +82,11 @@ QString createTrigger(const AuditedTable& table, const QString& event, const QSt
 }
 
 void upgrade(const std::function<QSqlQuery(const QString&)>& run) {
-    run(audit_sql::createTable);
-    run(audit_sql::createPauseTable);
+    QSqlQuery tables = run(audit_sql::countTables);
+    if (!tables.next() || tables.value(0).toInt() < 2) {
+        run(audit_sql::createTable);
+        run(audit_sql::createPauseTable);
+    }
     QHash<QString, QString> existing;
     for (QSqlQuery q = execSql(audit_sql::selectTriggers); q.next();) existing.insert(q.value(0).toString(), q.value(1).toString());
     QHash<QString, QStringList> columnsOf;

@@ -19,6 +19,12 @@ inline const QString createTable = QStringLiteral(
     "  KEY `changed_at` (`changed_at`)\n"
     ") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4");
 
+// How many of the trail's two tables exist: they are made only when missing (on a cluster even a CREATE that
+// finds its table holds up every node's work on it).
+inline const QString countTables = QStringLiteral(
+    "select count(*) from information_schema.TABLES where TABLE_SCHEMA=DATABASE() and TABLE_NAME in ('audit', "
+    "'audit_pause')");
+
 // The columns of an audited table, in table order, and the audit triggers as they stand.
 // Invisible columns are the database's own bookkeeping (the register's change stamp): not audited, or every
 // update would log a changed stamp.

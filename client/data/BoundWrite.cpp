@@ -150,11 +150,11 @@ bool bulkSupported(MYSQL* m) {
 // Runs the statement once per row, all rows in one bulk execution.
 qulonglong runBulk(MYSQL* m, const QString& sql, const std::vector<QVariantList>& rows) {
     std::unique_ptr<MYSQL_STMT, StatementCloser> statement(mysql_stmt_init(m));
-    if (!statement) throw DatabaseError(client_library::serverError(m, sql));
+    if (!statement) throw client_library::serverError(m, sql);
     MYSQL_STMT* s = statement.get();
     const QByteArray text = sql.toUtf8();
     if (mysql_stmt_prepare(s, text.constData(), static_cast<unsigned long>(text.size())) != 0)
-        throw DatabaseError(client_library::statementError(s, sql));
+        throw client_library::statementError(s, sql);
     const size_t width = mysql_stmt_param_count(s);
     for (const QVariantList& row : rows)
         if (size_t(row.size()) != width)
@@ -168,9 +168,26 @@ qulonglong runBulk(MYSQL* m, const QString& sql, const std::vector<QVariantList>
     unsigned int arraySize = static_cast<unsigned int>(rows.size());
     if (mysql_stmt_attr_set(s, STMT_ATTR_ARRAY_SIZE, &arraySize) != 0 ||
         (width > 0 && mysql_stmt_bind_param(s, binds.data()) != 0))
-        throw DatabaseError(client_library::statementError(s, sql));
-    if (mysql_stmt_execute(s) != 0) throw DatabaseError(client_library::statementError(s, sql));
+        throw client_library::statementError(s, sql);
+    if (mysql_stmt_execute(s) != 0) throw client_library::statementError(s, sql);
     return mysql_stmt_affected_rows(s);
+}
+
+// A bulk execution inside a transaction (the caller's, else one of its own). A cluster node that aborts the
+// transaction for another node's conflicting commit while a bulk execution runs answers it with success and no
+// rows, and the transaction is gone: the statements after it would each commit alone (a journal row without its
+// balance). So the transaction is looked at after each execution, and one that is gone fails as the conflict it
+// was, to be done again whole.
+qulonglong runBulkChecked(MYSQL* m, const QString& sql, const std::vector<QVariantList>& rows) {
+    Transaction transaction;
+    const qulonglong affected = runBulk(m, sql, rows);
+    if (scalarSql(QStringLiteral("select @@in_transaction")).toInt() != 1)
+        throw DatabaseError(QStringLiteral("Сервер отменил транзакцию во время записи (конфликт с изменением на другом "
+                                           "узле кластера)\n\n") +
+                                sql.left(500),
+                            1213);
+    transaction.commit();
+    return affected;
 }
 
 }  // namespace
@@ -179,13 +196,13 @@ qulonglong execInsertRows(const QString& sql, const std::vector<QVariantList>& r
     if (rows.empty()) return 0;
     MYSQL* m = client_library::handle();
     if (!m || !bulkSupported(m)) return insertAsMultiRow(sql, rows);
-    return runBulk(m, sql, rows);
+    return runBulkChecked(m, sql, rows);
 }
 
 qulonglong execWrite(const QString& sql, const QVariantList& binds) {
     MYSQL* m = client_library::handle();
     if (!m || !bulkSupported(m)) return qulonglong(execSql(sql, binds).numRowsAffected());
-    return runBulk(m, sql, {binds});
+    return runBulkChecked(m, sql, {binds});
 }
 
 #else

@@ -134,6 +134,7 @@ struct ClientDataSet::Impl {
     bool storageByKeyValid = false;
     int storageByKeyField = -1;
     bool orderMoved = false;  // refreshKeys added or dropped rows
+    quint64 generation = 0;   // moves on whenever rows are read anew, so storage rows of before are not trusted
 
     // Key and columns of the table that applyUpdates writes, found once per table.
     QString describedTable;
@@ -159,6 +160,7 @@ struct ClientDataSet::Impl {
     }
 
     void install(Rows&& fetched) {
+        ++generation;
         rows = std::move(fetched);
         fields = rows.fields;
         for (const auto& [name, f] : calculations) fields.push_back({name, QMetaType(), false, f, 0});
@@ -400,6 +402,7 @@ void ClientDataSet::refreshKeys(const QVariantList& keys) {
     const int oldPosition = d->cur;
     const int oldStorage = d->cur >= 0 ? d->order[size_t(d->cur)] : -1;
     d->orderMoved = false;
+    ++d->generation;
     for (int from = 0; from < keys.size(); from += kKeysPerRead) {
         const QVariantList chunk = keys.mid(from, kKeysPerRead);
         QStringList numbers;
@@ -912,6 +915,18 @@ void ClientDataSet::applyUpdates(bool readBackDefaults) {
     }
     sendGroup();
     if (transaction) transaction->commit();
+    // Sent inside the caller's transaction, the changes are stored only if it commits. Should it end otherwise
+    // (a cluster refusing its COMMIT), they are pending again, so that a retry sends them anew instead of
+    // taking the rows as stored and losing them, and a cancel takes them back.
+    if (Transaction::active())
+        Transaction::onRollback([this, generation = d->generation, changes = d->changes, changeOrder = d->changeOrder,
+                                 originals = d->originals, baseOrder = d->baseOrder] {
+            if (d->generation != generation || !d->changes.empty()) return;
+            d->changes = changes;
+            d->changeOrder = changeOrder;
+            d->originals = originals;
+            d->baseOrder = baseOrder;
+        });
 
     for (const auto& [storage, key] : assignedKeys)
         d->rows.columns[d->tableColumns[autoKey]]->set(size_t(storage), key);

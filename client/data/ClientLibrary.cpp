@@ -17,12 +17,13 @@ MYSQL* handle() {
     return *static_cast<MYSQL* const*>(h.data());
 }
 
-QString serverError(MYSQL* m, const QString& sql) {
-    return QString::fromUtf8(mysql_error(m)) + QStringLiteral("\n\n") + sql.left(500);
+DatabaseError serverError(MYSQL* m, const QString& sql) {
+    return DatabaseError(QString::fromUtf8(mysql_error(m)) + QStringLiteral("\n\n") + sql.left(500), int(mysql_errno(m)));
 }
 
-QString statementError(MYSQL_STMT* s, const QString& sql) {
-    return QString::fromUtf8(mysql_stmt_error(s)) + QStringLiteral("\n\n") + sql.left(500);
+DatabaseError statementError(MYSQL_STMT* s, const QString& sql) {
+    return DatabaseError(QString::fromUtf8(mysql_stmt_error(s)) + QStringLiteral("\n\n") + sql.left(500),
+                         int(mysql_stmt_errno(s)));
 }
 
 }  // namespace kavrin::client_library

@@ -68,10 +68,10 @@ bool streamQuery(const QString& sql, const FieldsHandler& onFields, const RowHan
     if (!m) return false;
     const QByteArray text = sql.toUtf8();
     if (mysql_real_query(m, text.constData(), (unsigned long)text.size()) != 0)
-        throw DatabaseError(serverError(m, sql));
+        throw serverError(m, sql);
     ResultGuard guard{m, mysql_use_result(m)};
     if (!guard.result) {
-        if (mysql_field_count(m) != 0) throw DatabaseError(serverError(m, sql));
+        if (mysql_field_count(m) != 0) throw serverError(m, sql);
         onFields({});  // a statement without a result
         return true;
     }
@@ -91,7 +91,7 @@ bool streamQuery(const QString& sql, const FieldsHandler& onFields, const RowHan
     }
     onFields(fields);
     while (MYSQL_ROW row = mysql_fetch_row(guard.result)) onRow(row, mysql_fetch_lengths(guard.result));
-    if (mysql_errno(m) != 0) throw DatabaseError(serverError(m, sql));
+    if (mysql_errno(m) != 0) throw serverError(m, sql);
     return true;
 }
 

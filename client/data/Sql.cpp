@@ -3,6 +3,8 @@
 #include <QSqlError>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace kavrin {
 
@@ -89,11 +91,20 @@ namespace {
 int transactionDepth = 0;     // the client has one connection and one thread
 bool transactionDoomed = false;
 Transaction::Watch transactionWatch;
+std::vector<std::function<void()>> rollbackHooks;
+
+void rolledBack() {
+    for (const auto& undo : std::exchange(rollbackHooks, {})) undo();
+}
 }  // namespace
 
 bool Transaction::active() { return transactionDepth > 0; }
 
 void Transaction::setWatch(Watch watch) { transactionWatch = std::move(watch); }
+
+void Transaction::onRollback(std::function<void()> undo) {
+    if (transactionDepth > 0) rollbackHooks.push_back(std::move(undo));
+}
 
 Transaction::Transaction() {
     if (transactionDepth == 0) {
@@ -102,6 +113,7 @@ Transaction::Transaction() {
         if (!db.transaction()) throw failure(db.lastError(), QStringLiteral("START TRANSACTION"));
         outermost_ = true;
         transactionDoomed = false;
+        rollbackHooks.clear();
     }
     ++transactionDepth;
     open_ = true;
@@ -110,8 +122,12 @@ Transaction::Transaction() {
 Transaction::~Transaction() {
     if (!open_) return;
     --transactionDepth;
-    if (outermost_) connection().rollback();
-    else transactionDoomed = true;
+    if (outermost_) {
+        connection().rollback();
+        rolledBack();
+    } else {
+        transactionDoomed = true;
+    }
 }
 
 void Transaction::commit() {
@@ -126,12 +142,14 @@ void Transaction::commit() {
         --transactionDepth;
         open_ = false;
         db.rollback();
+        rolledBack();
         throw DatabaseError(QStringLiteral("Изменения отменены: часть их не удалось сохранить"));
     }
     if (transactionWatch.beforeCommit) transactionWatch.beforeCommit();
     if (!db.commit()) throw failure(db.lastError(), QStringLiteral("COMMIT"), true);
     --transactionDepth;
     open_ = false;
+    rollbackHooks.clear();
     if (transactionWatch.committed) transactionWatch.committed();
 }
 

@@ -57,6 +57,9 @@ public:
         std::function<void()> committed;
     };
     static void setWatch(Watch watch);
+    // Called once if the outermost transaction now open ends without its commit (rolled back by the program or
+    // refused at COMMIT): for a caller that took something as stored when it sent it. Must not throw.
+    static void onRollback(std::function<void()> undo);
 
 private:
     bool open_ = false;

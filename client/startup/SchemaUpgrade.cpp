@@ -15,13 +15,25 @@ struct MissingColumn {
 
 const QString kAfterAddition = QStringLiteral("describe config use_auto_backup");
 
-QStringList widenings() {
+// The names an older installation keeps narrower than 40 characters, each widened once. Only those: on a
+// cluster every ALTER, even one that changes nothing, runs on all nodes at once and cancels their work on
+// the table.
+const QString kNarrowNamesProbe = QStringLiteral(
+    "select TABLE_NAME, COLUMN_NAME from information_schema.COLUMNS where TABLE_SCHEMA = DATABASE() and "
+    "CHARACTER_MAXIMUM_LENGTH < 40 and ((TABLE_NAME = 'kanals' and COLUMN_NAME regexp '^kan_([0-9]|1[0-5])$') or "
+    "(TABLE_NAME = 'pakets' and COLUMN_NAME = 'Name_Paket')) order by TABLE_NAME, ORDINAL_POSITION");
+
+QString widening(const QString& table, const QString& column) {
+    if (table == QLatin1String("pakets"))
+        return QStringLiteral("ALTER TABLE `kavrin`.`pakets` MODIFY COLUMN `Name_Paket` CHAR(40) NOT NULL;");
+    return QStringLiteral("ALTER TABLE `kavrin`.`kanals` MODIFY COLUMN `%1` CHAR(40) NOT NULL DEFAULT \"-\";").arg(column);
+}
+
+template <typename Run>
+void widenNames(Run& run) {
     QStringList statements;
-    for (int i = 0; i < 16; ++i)
-        statements << QStringLiteral("ALTER TABLE `kavrin`.`kanals` MODIFY COLUMN `kan_%1` CHAR(40) NOT NULL DEFAULT \"-\";")
-                          .arg(i);
-    statements << QStringLiteral("ALTER TABLE `kavrin`.`pakets` MODIFY COLUMN `Name_Paket` CHAR(40) NOT NULL;");
-    return statements;
+    for (QSqlQuery q = run(kNarrowNamesProbe); q.next();) statements << widening(q.value(0).toString(), q.value(1).toString());
+    for (const QString& statement : statements) run(statement);
 }
 
 const MissingColumn kColumns[] = {
@@ -109,7 +121,7 @@ SchemaUpgradeResult upgradeSchema() {
         result.executed << sql;
         return execSql(sql);
     };
-    for (const QString& statement : widenings()) run(statement);
+    widenNames(run);
     for (const MissingColumn& column : kColumns) {
         result.scratchText = column.probe;
         if (run(column.probe).next()) continue;

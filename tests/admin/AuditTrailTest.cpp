@@ -38,9 +38,9 @@ TEST_F(AuditTrailTest, NewInstallationHoldsTheTriggersTheUpgradeWouldMake) {
         sent << sql;
         return execSql(sql);
     });
-    ASSERT_EQ(sent.size(), 2) << sent.join(u'\n').left(2000).toStdString();
-    EXPECT_TRUE(sent[0].startsWith(QStringLiteral("CREATE TABLE IF NOT EXISTS `audit`")));
-    EXPECT_TRUE(sent[1].startsWith(QStringLiteral("CREATE TABLE IF NOT EXISTS `audit_pause`")));
+    // Only the look at the two tables: nothing is made again.
+    ASSERT_EQ(sent.size(), 1) << sent.join(u'\n').left(2000).toStdString();
+    EXPECT_TRUE(sent[0].startsWith(QStringLiteral("select count(*) from information_schema.TABLES")));
     EXPECT_EQ(intOf(QStringLiteral("select count(*) from information_schema.TRIGGERS where TRIGGER_SCHEMA='kavrin' "
                                    "and TRIGGER_NAME like 'audit\\_%'")),
               21);

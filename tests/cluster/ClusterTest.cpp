@@ -3,6 +3,9 @@
 // time every payment is booked once, every balance equals its journal, each day is charged once, and the
 // three nodes end up holding the same data.
 #include "admin/AdminCommands.h"
+#include "data/BoundWrite.h"
+#include "data/Retry.h"
+#include "startup/DatabaseConnection.h"
 #include "support/TestDatabase.h"
 
 #include <QDir>
@@ -11,6 +14,8 @@
 #include <QSqlError>
 #include <QTemporaryDir>
 #include <QThread>
+#include <future>
+#include <thread>
 
 namespace kavrin::test {
 namespace {
@@ -204,10 +209,9 @@ TEST_F(ClusterTest, TwoChargesOnTwoNodesChargeOnce) {
 }
 
 // A charge of two days on node 1, payments imported on node 2 and subscribers' details changed on node 3,
-// started together and a little apart. Disabled: every program completes (with retries), but a payment booked
-// on node 2 between the two passes can still be missing from its balance afterwards, while the journal has it;
-// the cause is not found yet.
-TEST_F(ClusterTest, DISABLED_ChargePaymentsAndEditsOnThreeNodesAtOnce) {
+// started together and a little apart: the programs cancel each other's transactions (retries in their logs),
+// and still every payment, charge and change is stored once and whole.
+TEST_F(ClusterTest, ChargePaymentsAndEditsOnThreeNodesAtOnce) {
     for (int offsetMs : {0, 400}) {
         SCOPED_TRACE(offsetMs);
         if (offsetMs) SetUp();
@@ -231,6 +235,65 @@ TEST_F(ClusterTest, DISABLED_ChargePaymentsAndEditsOnThreeNodesAtOnce) {
         EXPECT_EQ(intOf(QStringLiteral("select count(*) from abons where Name1 like 'Изменён %'")), int(edits.size()));
         expectNodesAgree();
     }
+}
+
+// A node cancels a local transaction whose rows another node's commit needs; while a bulk write of the
+// transaction waits for a row, the server answers that write with success and no rows. The write must fail as
+// the conflict it is, so that nothing after it commits on its own.
+TEST_F(ClusterTest, BulkWriteOfACancelledTransactionFailsAsAConflict) {
+    subscribers(2, 0);
+    DatabaseConnection& client = DatabaseConnection::shared();
+    client.setHostName(address(2));
+    client.setLogin(QStringLiteral("root"), QStringLiteral("kavrin"));
+    client.open();
+
+    std::promise<void> held;
+    std::thread otherDesks([&held] {
+        // A desk on node 2 holds subscriber 2; once the client waits for it, node 1 commits a change of
+        // subscriber 1, which the client has changed, and the desk lets go.
+        auto connect = [](const QString& name, int n) {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
+            db.setHostName(QStringLiteral("127.0.0.1"));
+            db.setPort(port(n));
+            db.setUserName(QStringLiteral("root"));
+            db.setPassword(QStringLiteral("kavrin"));
+            db.setDatabaseName(QStringLiteral("kavrin"));
+            EXPECT_TRUE(db.open()) << db.lastError().text().toStdString();
+            return db;
+        };
+        {
+            QSqlDatabase desk = connect(QStringLiteral("desk"), 2);
+            QSqlDatabase first = connect(QStringLiteral("first"), 1);
+            exec(QStringLiteral("START TRANSACTION"), desk);
+            exec(QStringLiteral("update abons set Name1 = 'held' where Id = 2"), desk);
+            held.set_value();
+            QThread::msleep(1000);
+            exec(QStringLiteral("update abons set money = money + 1000 where Id = 1"), first);
+            QThread::msleep(1000);
+            exec(QStringLiteral("ROLLBACK"), desk);
+            desk.close();
+            first.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("desk"));
+        QSqlDatabase::removeDatabase(QStringLiteral("first"));
+    });
+    held.get_future().wait();
+    try {
+        Transaction transaction;
+        execSql(QStringLiteral("update abons set money = money + 1 where Id = 1"));
+        execWrite(QStringLiteral("update abons set money = money + ? where Id = ?"), {1, 2});
+        execSql(QStringLiteral("insert into prihod_rashod (id_abona, tip_operacii, summa) values (2, 1, 1)"));
+        transaction.commit();
+        ADD_FAILURE() << "the cancelled transaction was taken as written";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(classifyRefusal(e), Refusal::Passing) << e.text().toStdString();
+    }
+    otherDesks.join();
+    client.close();
+    EXPECT_EQ(scalar(QStringLiteral("select group_concat(a.money - b.money order by a.Id) from abons a join "
+                                    "start_balance b on b.id = a.Id"), node(1)).toString(),
+              QStringLiteral("1000,0"));
+    EXPECT_EQ(intOf(QStringLiteral("select count(*) from prihod_rashod")), 0);
 }
 
 // The node a charge works on is killed in the middle of a pass: the charge carries on through another node,

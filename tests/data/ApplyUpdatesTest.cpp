@@ -273,3 +273,37 @@ TEST_F(ApplyTest, ManyNewRowsGoOutTogetherWithEveryValueAndDefaultShownBack) {
     EXPECT_EQ(ds.value("flag_packet_prioritet").toInt(), 0);
     EXPECT_FALSE(ds.value("lock").isNull());
 }
+
+// Sent inside a caller's transaction that then ends without its commit (a cluster refusing the COMMIT), the
+// changes are pending again: a cancel takes them back, a second send stores them.
+TEST_F(ApplyTest, ChangesSentInATransactionRolledBackArePendingAgain) {
+    ClientDataSet ds("select * from abons");
+    ds.open();
+    ds.setValue("Name1", "Иванова");
+    ds.post();
+    ds.append();
+    ds.setValue("Id", 11);
+    ds.setValue("Name1", "Новый");
+    ds.post();
+    {
+        Transaction refused;
+        ds.applyUpdates();
+        EXPECT_EQ(ds.changeCount(), 0);
+    }
+    EXPECT_EQ(ds.changeCount(), 2);
+    EXPECT_EQ(count("abons where Id=11 or Name1='Иванова'"), 0);
+    ds.applyUpdates();
+    EXPECT_EQ(count("abons where Id=11 or Name1='Иванова'"), 2);
+
+    ds.locate("Id", 5);
+    ds.edit();
+    ds.setValue("Name1", "Иванов-2");
+    ds.post();
+    {
+        Transaction refused;
+        ds.applyUpdates();
+    }
+    ds.cancelUpdates();
+    EXPECT_EQ(ds.value("Name1").toString(), "Иванова");
+    EXPECT_EQ(scalar("select Name1 from abons where Id=5").toString(), "Иванова");
+}

@@ -1,5 +1,6 @@
 // The schema upgrade run at every connection: an old installation gains the four columns in their places and
-// wider names; an up-to-date one only gets the widenings and the four probes.
+// wider names; an up-to-date one only gets looked at (on a cluster any schema statement, even one that changes
+// nothing, runs on every node at once and cancels their work).
 #include "access/AccessGrants.h"
 #include "startup/SchemaUpgrade.h"
 #include "support/TestDatabase.h"
@@ -53,21 +54,23 @@ TEST_F(SchemaUpgradeTest, LegacyDatabaseGainsTheColumnsInPlaceAndKeepsItsRows) {
     exec("insert into kanals (NStream, kan_15) values (1, repeat('к', 40))");
     EXPECT_EQ(scalar("select char_length(kan_15) from kanals").toInt(), 40);
 
-    // Each addition follows its probe, in the fixed order; the scratch query is left with a probe of config.
-    // Then the change marks (a probe and three statements), the cashier's money (a probe and six statements), the
-    // audit trail: its two tables, one trigger per audited table and event, and the payments' booking procedure;
-    // the keys for replication (a probe and one key per table without one); the task server's state table (a
-    // probe and its creation); and the roles: a look at their version and the whole set.
+    // The narrow names (a probe and 17 widenings); each addition follows its probe, in the fixed order; the
+    // scratch query is left with a probe of config. Then the change marks (a probe and three statements), the
+    // cashier's money (a probe and six statements), the audit trail: a look at its two tables, the tables, one
+    // trigger per audited table and event, and the payments' booking procedure; the keys for replication (a
+    // probe and one key per table without one); the task server's state table (a probe and its creation); and
+    // the roles: a look at their version and the whole set.
     const QStringList roles = access::roleSetupStatements();
-    ASSERT_EQ(result.executed.size(), 17 + 8 + 4 + 7 + 2 + 21 + 1 + 1 + 3 + 2 + 1 + roles.size());
-    EXPECT_EQ(result.executed.mid(38, 21).filter(QStringLiteral("CREATE OR REPLACE TRIGGER `audit_")).size(), 21);
-    EXPECT_TRUE(result.executed[59].startsWith(QStringLiteral("CREATE OR REPLACE PROCEDURE `kavrin_book_payments`")));
-    EXPECT_EQ(result.executed.mid(67), roles);
+    ASSERT_EQ(result.executed.size(), 1 + 17 + 8 + 4 + 7 + 3 + 21 + 1 + 1 + 3 + 2 + 1 + roles.size());
+    EXPECT_EQ(result.executed.mid(1, 17).filter(QStringLiteral("MODIFY COLUMN")).size(), 17);
+    EXPECT_EQ(result.executed.mid(40, 21).filter(QStringLiteral("CREATE OR REPLACE TRIGGER `audit_")).size(), 21);
+    EXPECT_TRUE(result.executed[61].startsWith(QStringLiteral("CREATE OR REPLACE PROCEDURE `kavrin_book_payments`")));
+    EXPECT_EQ(result.executed.mid(69), roles);
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(result.executed[17 + 2 * i], probes()[i]);
-        EXPECT_TRUE(result.executed[18 + 2 * i].contains("ADD COLUMN")) << result.executed[18 + 2 * i].toStdString();
+        EXPECT_EQ(result.executed[18 + 2 * i], probes()[i]);
+        EXPECT_TRUE(result.executed[19 + 2 * i].contains("ADD COLUMN")) << result.executed[19 + 2 * i].toStdString();
     }
-    EXPECT_EQ(result.executed[25], "describe abons changed_at");
+    EXPECT_EQ(result.executed[26], "describe abons changed_at");
     EXPECT_EQ(result.scratchText, "describe config use_auto_backup");
 
     // The change marks: invisible to old queries, kept by the server, and deletions noted by the trigger.
@@ -95,25 +98,22 @@ TEST_F(SchemaUpgradeTest, LegacyDatabaseGainsTheColumnsInPlaceAndKeepsItsRows) {
               "last_error,last_error_at,updated_at");
 }
 
-TEST_F(SchemaUpgradeTest, UpToDateDatabaseGetsOnlyTheWideningsTheProbesAndTheChecksOfTriggersTablesAndRoles) {
+TEST_F(SchemaUpgradeTest, UpToDateDatabaseIsOnlyLookedAt) {
     const QString before = scalar("select group_concat(COLUMN_NAME order by TABLE_NAME, ORDINAL_POSITION) "
                                   "from information_schema.COLUMNS where TABLE_SCHEMA='kavrin'").toString();
     const SchemaUpgradeResult result = upgradeSchema();
 
-    ASSERT_EQ(result.executed.size(), 29) << result.executed.mid(21).join(u'\n').toStdString();
-    for (int i = 0; i < 16; ++i) {
-        EXPECT_EQ(result.executed[i],
-                  QStringLiteral("ALTER TABLE `kavrin`.`kanals` MODIFY COLUMN `kan_%1` CHAR(40) NOT NULL DEFAULT \"-\";")
-                      .arg(i));
-    }
-    EXPECT_EQ(result.executed[16], "ALTER TABLE `kavrin`.`pakets` MODIFY COLUMN `Name_Paket` CHAR(40) NOT NULL;");
-    EXPECT_EQ(result.executed.mid(17, 4), probes());
-    EXPECT_EQ(result.executed[21], "describe abons changed_at");
-    EXPECT_TRUE(result.executed[22].contains(QStringLiteral("TRIGGER_NAME = 'abons_changes_delete'")));
-    EXPECT_EQ(result.executed[23], "describe prihod_rashod reverses");
-    EXPECT_TRUE(result.executed[24].startsWith(QStringLiteral("CREATE TABLE IF NOT EXISTS `audit`")));
-    EXPECT_TRUE(result.executed[25].startsWith(QStringLiteral("CREATE TABLE IF NOT EXISTS `audit_pause`")));
-    EXPECT_TRUE(result.executed[28].contains(QStringLiteral("ROUTINE_COMMENT")));
+    // The narrow names, the four columns, the change marks and their trigger, the cashier's money, the audit
+    // trail's tables, the keys for replication, the task server's state table and the roles' version.
+    ASSERT_EQ(result.executed.size(), 12) << result.executed.join(u'\n').toStdString();
+    for (const QString& statement : result.executed)
+        EXPECT_TRUE(statement.startsWith(QLatin1String("select ")) || statement.startsWith(QLatin1String("describe ")))
+            << statement.toStdString();
+    EXPECT_EQ(result.executed.mid(1, 4), probes());
+    EXPECT_EQ(result.executed[5], "describe abons changed_at");
+    EXPECT_TRUE(result.executed[6].contains(QStringLiteral("TRIGGER_NAME = 'abons_changes_delete'")));
+    EXPECT_EQ(result.executed[7], "describe prihod_rashod reverses");
+    EXPECT_TRUE(result.executed[11].contains(QStringLiteral("ROUTINE_COMMENT")));
     EXPECT_EQ(result.scratchText, "describe config billing_interval");
     EXPECT_EQ(scalar("select group_concat(COLUMN_NAME order by TABLE_NAME, ORDINAL_POSITION) "
                      "from information_schema.COLUMNS where TABLE_SCHEMA='kavrin'").toString(),
