@@ -1,8 +1,9 @@
 // The search box and the subscriber card over a generated register of 100,000 subscribers (surnames, names,
 // phones, streets and houses filled in), shown in the register's sorted grid:
-//   - search as you type: every keystroke of a surname, a phone's digits, a street with a house and a number,
-//     from the first character to the last, then the box emptied; the grid re-filtered and its first row made
-//     current; figure: the slowest keystroke and the mean, beside the budget of 50 ms a keystroke;
+//   - search as you type: the box entered (the search texts prepared, shown apart), then every keystroke of a
+//     surname, a phone's digits, a street with a house and a number, from the first character to the last, then
+//     the box emptied; the grid re-filtered and its first row made current; figure: the slowest keystroke and
+//     the mean, beside the budget of 50 ms a keystroke;
 //   - the card: reading one subscriber's card (data, slot and queue, channels with prices, cost, the last
 //     operations) and showing it in its window; figure: the slowest and the mean over --runs subscribers,
 //     beside the budget of 100 ms.
@@ -99,7 +100,12 @@ int main(int argc, char** argv) {
     box.show();
     QApplication::processEvents();
 
-    // The first keystroke also prepares the search texts of the whole register, once.
+    // The operator enters the box (a click or the shortcut): the search texts of the whole register are
+    // prepared then, once.
+    const double entering = elapsedMs([&] {
+        box.edit()->setFocus();
+        QApplication::processEvents();
+    });
     const Typing typings[] = {
         {"surname", QStringLiteral("Петренко4271")},
         {"phone digits", QStringLiteral("0501234")},
@@ -114,8 +120,7 @@ int main(int argc, char** argv) {
         std::vector<double> times;
         for (int i = 1; i <= t.text.size(); ++i)
             times.push_back(elapsedMs([&] { box.edit()->setText(t.text.left(i)); }));
-        if (first) std::printf("%-18s %5s %9.2f %8s %8s\n", "(first key)", "", times.front(), "", "");
-        if (first) times.erase(times.begin());
+        if (first) std::printf("%-18s %5s %9.2f %8s %8s\n", "(box entered)", "", entering, "", "");
         first = false;
         const int found = view.rowCount();
         times.push_back(elapsedMs([&] { box.edit()->clear(); }));

@@ -18,19 +18,13 @@ QString digitsOf(const QString& s) {
 
 SubscriberSearch::SubscriberSearch(const ClientDataSet& abons, const ClientDataSet& streets, QObject* parent)
     : QObject(parent), abons_(abons), streets_(streets) {
-    // Rows coming, going or re-read shift the row numbers: the prepared texts are made again. A changed row is
-    // prepared again alone. Views filtered by the search hear of it afterwards (matchesChanged), as they may
-    // have looked at the rows before this object did.
-    const auto stale = [this] {
-        stale_ = true;
-        if (!isActive()) return;
-        match(false);
-        emit matchesChanged();
-    };
-    connect(&abons_, &ClientDataSet::reset, this, stale);
-    connect(&abons_, &ClientDataSet::rowsInserted, this, stale);
-    connect(&abons_, &ClientDataSet::rowsRemoved, this, stale);
-    connect(&streets_, &ClientDataSet::reset, this, stale);
+    // Re-read rows or streets: the prepared texts are made again. Rows coming or going, and a changed row, are
+    // prepared alone. Views filtered by the search hear of it afterwards (matchesChanged), as they may have
+    // looked at the rows before this object did.
+    connect(&abons_, &ClientDataSet::reset, this, &SubscriberSearch::stale);
+    connect(&streets_, &ClientDataSet::reset, this, &SubscriberSearch::stale);
+    connect(&abons_, &ClientDataSet::rowsInserted, this, &SubscriberSearch::rowsInserted);
+    connect(&abons_, &ClientDataSet::rowsRemoved, this, &SubscriberSearch::rowsRemoved);
     connect(&abons_, &ClientDataSet::rowChanged, this, [this](int row) {
         if (stale_ || row < 0 || size_t(row) >= rows_.size()) return;
         rows_[size_t(row)] = rowText(row);
@@ -38,6 +32,42 @@ SubscriberSearch::SubscriberSearch(const ClientDataSet& abons, const ClientDataS
         matched_[size_t(row)] = matchesAllWords(rows_[size_t(row)]);
         emit matchesChanged();
     });
+}
+
+void SubscriberSearch::stale() {
+    stale_ = true;
+    if (!isActive()) return;
+    match(false);
+    emit matchesChanged();
+}
+
+void SubscriberSearch::rowsInserted(int row, int count) {
+    if (stale_ || row < 0 || count < 0 || size_t(row) > rows_.size()) return stale();
+    rows_.insert(rows_.begin() + row, size_t(count), QString());
+    for (int r = row; r < row + count; ++r) rows_[size_t(r)] = rowText(r);
+    if (!isActive()) return;
+    if (matched_.size() + size_t(count) == rows_.size()) {
+        matched_.insert(matched_.begin() + row, size_t(count), 0);
+        for (int r = row; r < row + count; ++r) matched_[size_t(r)] = matchesAllWords(rows_[size_t(r)]);
+    } else {
+        match(false);
+    }
+    emit matchesChanged();
+}
+
+void SubscriberSearch::rowsRemoved(int row, int count) {
+    if (stale_ || row < 0 || count < 0 || size_t(row + count) > rows_.size()) return stale();
+    rows_.erase(rows_.begin() + row, rows_.begin() + row + count);
+    if (!isActive()) return;
+    if (matched_.size() == rows_.size() + size_t(count))
+        matched_.erase(matched_.begin() + row, matched_.begin() + row + count);
+    else
+        match(false);
+    emit matchesChanged();
+}
+
+void SubscriberSearch::prepare() {
+    if (stale_) rebuild();
 }
 
 QString SubscriberSearch::rowText(int row) const {

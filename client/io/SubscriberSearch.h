@@ -2,7 +2,8 @@
 // The search box's matching over the register as it is in memory: every word typed must occur (ignoring
 // letter case) in the subscriber's number, surname, name, patronymic, street with house ("Садовая 12"), flat, or
 // either phone, where a phone also matches its digits alone ("2345" finds "23-45"). The text of each row is
-// prepared once and kept up to date with the dataset, and a longer text narrows the previous result instead of
+// prepared once (when the operator enters the box, else at the first search) and kept up to date with the
+// dataset row by row, and a longer text narrows the previous result instead of
 // looking at every row again, so typing stays quick over a large register.
 #include <QHash>
 #include <QObject>
@@ -25,6 +26,10 @@ public:
     const QString& text() const { return text_; }
     bool isActive() const { return !words_.isEmpty(); }
 
+    // Prepares the text of every row now (the first search otherwise does it), for when the operator enters
+    // the box: the keystrokes then only match.
+    void prepare();
+
     // Whether dataset row `row` matches the text (every row while no text is set).
     bool matches(int row) const;
     // How many rows match.
@@ -36,6 +41,9 @@ signals:
 
 private:
     void rebuild() const;
+    void stale();
+    void rowsInserted(int row, int count);
+    void rowsRemoved(int row, int count);
     QString rowText(int row) const;
     void match(bool narrowOnly);
     bool matchesAllWords(const QString& rowText) const;

@@ -51,6 +51,7 @@ void SearchBox::applyToView() {
 }
 
 bool SearchBox::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == edit_ && event->type() == QEvent::FocusIn) search_->prepare();
     if (watched == edit_ && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if ((key == Qt::Key_Return || key == Qt::Key_Enter) && view_.rowCount() > 0) {

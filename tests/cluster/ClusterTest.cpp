@@ -49,9 +49,8 @@ int cluster(const QStringList& args) {
     return p.exitCode();
 }
 
-// The test's own connection to a node; its reads wait for the cluster's latest commits.
-QSqlDatabase node(int n) {
-    const QString name = QStringLiteral("node%1").arg(n);
+// A connection named `name` to node n, opened (made when missing).
+QSqlDatabase openNode(const QString& name, int n) {
     QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
                                                    : QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
     if (db.isOpen()) return db;
@@ -61,7 +60,15 @@ QSqlDatabase node(int n) {
     db.setPassword(QStringLiteral("kavrin"));
     db.setDatabaseName(QStringLiteral("kavrin"));
     EXPECT_TRUE(db.open()) << db.lastError().text().toStdString();
-    exec(QStringLiteral("SET SESSION wsrep_sync_wait = 1"), db);
+    return db;
+}
+
+// The test's own connection to a node; its reads wait for the cluster's latest commits.
+QSqlDatabase node(int n) {
+    const QString name = QStringLiteral("node%1").arg(n);
+    const bool fresh = !QSqlDatabase::contains(name) || !QSqlDatabase::database(name, false).isOpen();
+    QSqlDatabase db = openNode(name, n);
+    if (fresh) exec(QStringLiteral("SET SESSION wsrep_sync_wait = 1"), db);
     return db;
 }
 
@@ -251,19 +258,9 @@ TEST_F(ClusterTest, BulkWriteOfACancelledTransactionFailsAsAConflict) {
     std::thread otherDesks([&held] {
         // A desk on node 2 holds subscriber 2; once the client waits for it, node 1 commits a change of
         // subscriber 1, which the client has changed, and the desk lets go.
-        auto connect = [](const QString& name, int n) {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
-            db.setHostName(QStringLiteral("127.0.0.1"));
-            db.setPort(port(n));
-            db.setUserName(QStringLiteral("root"));
-            db.setPassword(QStringLiteral("kavrin"));
-            db.setDatabaseName(QStringLiteral("kavrin"));
-            EXPECT_TRUE(db.open()) << db.lastError().text().toStdString();
-            return db;
-        };
         {
-            QSqlDatabase desk = connect(QStringLiteral("desk"), 2);
-            QSqlDatabase first = connect(QStringLiteral("first"), 1);
+            QSqlDatabase desk = openNode(QStringLiteral("desk"), 2);
+            QSqlDatabase first = openNode(QStringLiteral("first"), 1);
             exec(QStringLiteral("START TRANSACTION"), desk);
             exec(QStringLiteral("update abons set Name1 = 'held' where Id = 2"), desk);
             held.set_value();

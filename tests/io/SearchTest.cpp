@@ -82,6 +82,17 @@ TEST_F(SearchTest, FollowsTheRegisterAsItChanges) {
     exec("insert into abons (Id, Name1) values (9, 'Кузнецова')");  // another desk
     a.refresh();
     EXPECT_EQ(found(s, "кузнецов"), (QList<int>{3, 9}));
+
+    // Rows coming and going one at a time (a catch-up) keep the search's rows in step with the register's.
+    exec("insert into abons (Id, Name1) values (7, 'Кузнецов-Бойко'), (8, 'Бойко')");
+    exec("delete from abons where Id = 9");
+    a.refreshKeys({7, 8, 9});
+    QList<int> matching;
+    for (int r = 0; r < a.recordCount(); ++r)
+        if (s.matches(r)) matching << a.value(r, a.fieldIndex("Id")).toInt();
+    std::sort(matching.begin(), matching.end());
+    EXPECT_EQ(matching, (QList<int>{3, 7}));
+    EXPECT_EQ(s.matchCount(), 2);
 }
 
 }  // namespace
