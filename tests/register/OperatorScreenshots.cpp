@@ -16,8 +16,11 @@
 #include "ui/TForm12.h"
 #include "ui/TForm2.h"
 #include "ui/TForm3.h"
+#include "ui/TForm8.h"
 
 #include <QApplication>
+#include <QDate>
+#include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QLibraryInfo>
@@ -126,6 +129,17 @@ int main(int argc, char** argv) {
         test::saveScreenshot(s.Form12, out + QStringLiteral("/console.png"));
         s.Form12->cxMemo1->setPlainText(QStringLiteral("select * from abon"));
         captureModal(out + QStringLiteral("/console-error.png"), [&] { s.Form12->Button1Click(); });
+        // The period report, as "Отчёты за период" opens it and after "Показать" for the seeded months.
+        auto* report = new TForm8(form1);
+        report->report_mode = 1;
+        report->show();
+        QApplication::processEvents();
+        test::saveScreenshot(report, out + QStringLiteral("/period-report-empty.png"));
+        report->cxDateEdit1->setDate(QDate(2026, 11, 1));
+        report->cxDateEdit2->setDate(QDate(2026, 12, 31));
+        report->Button2Click();
+        QApplication::processEvents();
+        test::saveScreenshot(report, out + QStringLiteral("/period-report.png"));
         app.quit();
     });
     return app.exec();
