@@ -1,7 +1,7 @@
-// Times the new-subscriber and payments imports of 1,000 and 5,000 lines into a register that already holds
-// 20,000 subscribers and is shown in a sorted grid model, beside the floor: the same rows inserted by one bulk
-// statement, and every row the import wrote, by one bulk statement per table, without and with the audit rows
-// the import left in the trail. Then times the list
+// Times the new-subscriber, modify and payments imports of 1,000 and 5,000 lines into a register that already
+// holds 20,000 subscribers and is shown in a sorted grid model, beside the floor: the same rows written by one
+// bulk statement, and every row the import wrote, by one bulk statement per table, without and with the audit
+// rows the import left in the trail. Then times the list
 // filter over 100,000 subscribers beside a bare scan of the same rows. Works in its own database
 // `kavrin_bench` on the server given by KAVRIN_BENCH_DB_PORT (user root, password KAVRIN_BENCH_DB_PASSWORD
 // or "kavrin").
@@ -9,6 +9,7 @@
 #include "data/DataSetModel.h"
 #include "data/Datasets.h"
 #include "data/FilterProxyModel.h"
+#include "audit/AuditSql.h"
 #include "data/Sql.h"
 #include "io/FileImports.h"
 #include "io/SubscriberFilter.h"
@@ -25,6 +26,7 @@
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 
 using namespace kavrin;
 
@@ -116,9 +118,8 @@ void openRegister() {
     Datasets::shared().openAll();
 }
 
-// The floor: the same new rows by one bulk statement. With `perLine`, one statement per row instead: the
-// least a line-by-line import costs, for comparison.
-double newSubscribersFloor(int base, int lines, bool perLine = false) {
+// The floor: the same new rows by one bulk statement.
+double newSubscribersFloor(int base, int lines) {
     run(QStringLiteral("delete from abons where Id > %1").arg(base));
     QStringList rows;
     for (int i = 1; i <= lines; ++i) {
@@ -129,10 +130,7 @@ double newSubscribersFloor(int base, int lines, bool perLine = false) {
     const QString head = QStringLiteral("insert into abons (Id,Name1,Name2,Name3,N_Street,Dom,Drob,Kvartira,Tel,Mob,"
                                         "Data_Create,`lock`,money,abonplata,flag_for_abonplata) values ");
     const auto t = Clock::now();
-    if (perLine)
-        for (const QString& row : rows) run(head + row);
-    else
-        run(head + rows.join(u','));
+    run(head + rows.join(u','));
     return seconds(t);
 }
 
@@ -189,47 +187,98 @@ double timeImport(BenchDialogs& dialogs, const QTemporaryDir& dir, int registerS
     return seconds(t);
 }
 
+// The floors write with the audit trail paused, as a bulk statement of the database's own would: the "+audit"
+// floor then adds the trail's rows as one more bulk statement, so each floor counts every row once.
+struct TrailPaused {
+    TrailPaused() {
+        run(audit_sql::pauseRow);
+        run(audit_sql::pause);
+    }
+    ~TrailPaused() {
+        run(audit_sql::resumeRow);
+        run(audit_sql::resume);
+    }
+};
+
+QString changedSubscriberLine(int id) { return QStringLiteral("%1;Изменён%2;;;;;;;%3;;;;;;").arg(id).arg(id % 100).arg(700000 + id); }
+
+// The subscriber changed by line i of a modify file: spread over the register, each once.
+int changedId(int i, int registerSize) { return 1 + (i * 7919) % registerSize; }
+
+// The floor of the modify import: the same changes by one bulk statement.
+double changedSubscribersFloor(int lines, int registerSize) {
+    QStringList rows;
+    for (int i = 1; i <= lines; ++i) {
+        const int id = changedId(i, registerSize);
+        rows << QStringLiteral("(%1,'Иной%2','%3')").arg(id).arg(id % 100).arg(800000 + id);
+    }
+    const auto t = Clock::now();
+    run(QStringLiteral("insert into abons (Id,Name1,Tel) values ") + rows.join(u',') +
+        QStringLiteral(" on duplicate key update Name1=values(Name1), Tel=values(Tel)"));
+    return seconds(t);
+}
+
+struct ImportKind {
+    const char* name;
+    QString only;                                     // the bench's argument that picks it
+    std::function<QString(int line, int base)> line;  // line 1..lines of the file
+    void (FileImports::*import)();
+    QString done;                                     // counts what the import left: must equal the lines
+    std::function<std::vector<std::pair<QString, QString>>(int base)> written;  // tables and rows it wrote
+    std::function<double(int lines, int base)> floor;
+};
+
 void benchImports(BenchDialogs& dialogs, const QTemporaryDir& dir, const QString& only) {
     const int base = 20000;
     std::printf("Imports into a register of %d subscribers (seconds):\n", base);
-    std::printf("Floor: the same new subscriber or journal rows by one bulk statement; all rows: every row the import\n"
-                "wrote (subscribers, slots, tasks, journal) by one bulk statement per table; +audit: those and the\n"
-                "audit rows the import left, likewise.\n");
-    std::printf("%-22s %7s %10s %10s %8s %10s %8s %10s %8s %12s\n", "import", "lines", "import", "floor", "ratio",
-                "all rows", "ratio", "+audit", "ratio", "row by row");
-    for (int lines : {1000, 5000}) {
-        if (!only.isEmpty() && only != QStringLiteral("new")) break;
-        QStringList text;
-        for (int i = 1; i <= lines; ++i) text << newSubscriberLine(base + i);
-        const double import = timeImport(dialogs, dir, base, text, &FileImports::importNewSubscribers);
-        const int added = scalarSql(QStringLiteral("select count(*) from abons where Id > ?"), {base}).toInt();
-        if (added != lines || dialogs.messages != 1)
-            std::printf("  unexpected: %d rows added, %d messages (%s)\n", added, dialogs.messages,
-                        qPrintable(dialogs.lastMessage));
-        const double allRows = writtenRowsFloor({{QStringLiteral("abons"), QStringLiteral("Id > %1").arg(base)},
-                                                 {QStringLiteral("svobodnie_mesta"), QStringLiteral("id_abona > %1").arg(base)},
-                                                 {QStringLiteral("zadaniya"), QStringLiteral("1=1")}});
-        const double withAudit = allRows + writtenRowsFloor({{QStringLiteral("audit"), QStringLiteral("1=1")}});
-        const double floor = newSubscribersFloor(base, lines);
-        const double rowByRow = newSubscribersFloor(base, lines, true);
-        std::printf("%-22s %7d %10.3f %10.3f %8.1f %10.3f %8.1f %10.3f %8.1f %12.3f\n", "new subscribers", lines, import,
-                    floor, import / floor, allRows, import / allRows, withAudit, import / withAudit, rowByRow);
-    }
-    for (int lines : {1000, 5000}) {
-        if (!only.isEmpty() && only != QStringLiteral("payments")) break;
-        QStringList text;
-        for (int i = 0; i < lines; ++i) text << paymentLine(i, base);
-        const double import = timeImport(dialogs, dir, base, text, &FileImports::importPayments);
-        const int booked = scalarSql(QStringLiteral("select count(*) from prihod_rashod")).toInt();
-        if (booked != lines || dialogs.messages != 1)
-            std::printf("  unexpected: %d rows booked, %d messages (%s)\n", booked, dialogs.messages,
-                        qPrintable(dialogs.lastMessage));
-        const double allRows = writtenRowsFloor({{QStringLiteral("prihod_rashod"), QStringLiteral("1=1")},
-                                                 {QStringLiteral("zadaniya"), QStringLiteral("1=1")}});
-        const double withAudit = allRows + writtenRowsFloor({{QStringLiteral("audit"), QStringLiteral("1=1")}});
-        const double floor = paymentsFloor(lines, base);
-        std::printf("%-22s %7d %10.3f %10.3f %8.1f %10.3f %8.1f %10.3f %8.1f\n", "payments", lines, import, floor,
-                    import / floor, allRows, import / allRows, withAudit, import / withAudit);
+    std::printf("Floor: the same new subscriber, changed subscriber or journal rows by one bulk statement; all rows:\n"
+                "every row the import wrote (subscribers, slots, tasks, journal) by one bulk statement per table;\n"
+                "+audit: those and the audit rows the import left, likewise. Floors write with the trail paused.\n");
+    std::printf("%-22s %7s %10s %10s %8s %10s %8s %10s %8s\n", "import", "lines", "import", "floor", "ratio",
+                "all rows", "ratio", "+audit", "ratio");
+    const ImportKind kinds[] = {
+        {"new subscribers", QStringLiteral("new"), [](int i, int b) { return newSubscriberLine(b + i); },
+         &FileImports::importNewSubscribers, QStringLiteral("select count(*) from abons where Id > %1").arg(base),
+         [](int b) {
+             return std::vector<std::pair<QString, QString>>{
+                 {QStringLiteral("abons"), QStringLiteral("Id > %1").arg(b)},
+                 {QStringLiteral("svobodnie_mesta"), QStringLiteral("id_abona > %1").arg(b)},
+                 {QStringLiteral("zadaniya"), QStringLiteral("1=1")}};
+         },
+         [](int lines, int b) { return newSubscribersFloor(b, lines); }},
+        {"changed subscribers", QStringLiteral("modify"), [](int i, int b) { return changedSubscriberLine(changedId(i, b)); },
+         &FileImports::importChangedSubscribers, QStringLiteral("select count(*) from abons where Name1 like 'Изменён%'"),
+         [](int) {
+             return std::vector<std::pair<QString, QString>>{
+                 {QStringLiteral("abons"), QStringLiteral("Name1 like 'Изменён%'")},
+                 {QStringLiteral("zadaniya"), QStringLiteral("1=1")}};
+         },
+         [](int lines, int b) { return changedSubscribersFloor(lines, b); }},
+        {"payments", QStringLiteral("payments"), [](int i, int b) { return paymentLine(i - 1, b); },
+         &FileImports::importPayments, QStringLiteral("select count(*) from prihod_rashod"),
+         [](int) {
+             return std::vector<std::pair<QString, QString>>{{QStringLiteral("prihod_rashod"), QStringLiteral("1=1")},
+                                                             {QStringLiteral("zadaniya"), QStringLiteral("1=1")}};
+         },
+         [](int lines, int b) { return paymentsFloor(lines, b); }},
+    };
+    for (const ImportKind& kind : kinds) {
+        if (!only.isEmpty() && only != kind.only) continue;
+        for (int lines : {1000, 5000}) {
+            QStringList text;
+            for (int i = 1; i <= lines; ++i) text << kind.line(i, base);
+            const double import = timeImport(dialogs, dir, base, text, kind.import);
+            const int done = scalarSql(kind.done).toInt();
+            if (done != lines || dialogs.messages != 1)
+                std::printf("  unexpected: %d rows, %d messages (%s)\n", done, dialogs.messages,
+                            qPrintable(dialogs.lastMessage));
+            TrailPaused paused;
+            const double allRows = writtenRowsFloor(kind.written(base));
+            const double withAudit = allRows + writtenRowsFloor({{QStringLiteral("audit"), QStringLiteral("1=1")}});
+            const double floor = kind.floor(lines, base);
+            std::printf("%-22s %7d %10.3f %10.3f %8.1f %10.3f %8.1f %10.3f %8.1f\n", kind.name, lines, import, floor,
+                        import / floor, allRows, import / allRows, withAudit, import / withAudit);
+        }
     }
 }
 
@@ -295,7 +344,7 @@ int main(int argc, char** argv) {
     BenchDialogs dialogs;
     Dialogs::install(&dialogs);
     QTemporaryDir dir;
-    // An optional argument runs one part only: new, payments or filter.
+    // An optional argument runs one part only: new, modify, payments or filter.
     const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     if (only != QStringLiteral("filter")) benchImports(dialogs, dir, only);
     if (only.isEmpty() || only == QStringLiteral("filter")) benchFilter();

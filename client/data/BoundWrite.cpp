@@ -36,6 +36,13 @@ qulonglong insertAsMultiRow(const QString& sql, const std::vector<QVariantList>&
     return inserted;
 }
 
+// The statement once for each row, each on its own; the rows affected in all.
+qulonglong writeEachRow(const QString& sql, const std::vector<QVariantList>& rows) {
+    qulonglong affected = 0;
+    for (const QVariantList& binds : rows) affected += qulonglong(execSql(sql, binds).numRowsAffected());
+    return affected;
+}
+
 }  // namespace
 
 #ifdef KAVRIN_HAVE_MARIADB
@@ -205,6 +212,13 @@ qulonglong execWrite(const QString& sql, const QVariantList& binds) {
     return runBulkChecked(m, sql, {binds});
 }
 
+qulonglong execWriteRows(const QString& sql, const std::vector<QVariantList>& rows) {
+    if (rows.empty()) return 0;
+    MYSQL* m = client_library::handle();
+    if (m && bulkSupported(m)) return runBulkChecked(m, sql, rows);
+    return writeEachRow(sql, rows);
+}
+
 #else
 
 qulonglong execWrite(const QString& sql, const QVariantList& binds) {
@@ -214,6 +228,8 @@ qulonglong execWrite(const QString& sql, const QVariantList& binds) {
 qulonglong execInsertRows(const QString& sql, const std::vector<QVariantList>& rows) {
     return insertAsMultiRow(sql, rows);
 }
+
+qulonglong execWriteRows(const QString& sql, const std::vector<QVariantList>& rows) { return writeEachRow(sql, rows); }
 
 #endif
 

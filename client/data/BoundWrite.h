@@ -17,4 +17,8 @@ qulonglong execWrite(const QString& sql, const QVariantList& binds);
 // Elsewhere they go as multi-row INSERTs. Returns the rows inserted; throws DatabaseError.
 qulonglong execInsertRows(const QString& sql, const std::vector<QVariantList>& rows);
 
+// Runs an UPDATE or DELETE once for each of `rows`, as execWrite would, and returns the rows affected in all. On a
+// MariaDB server the rows go in one bulk execution; elsewhere one statement each. Throws DatabaseError.
+qulonglong execWriteRows(const QString& sql, const std::vector<QVariantList>& rows);
+
 }  // namespace kavrin

@@ -868,6 +868,21 @@ void ClientDataSet::applyUpdates(bool readBackDefaults) {
         groupSql.clear();
     };
 
+    // Updates in a row of the same shape (an import changing the same columns of many rows) go out together
+    // too. A row that none of them matched is looked for only when the count falls short: an update that
+    // leaves a row as it was counts no row either.
+    std::vector<QVariantList> updateOriginals;
+    std::vector<QVariantList> updateBinds;
+    QString updateSql;
+    auto sendUpdates = [&]() {
+        if (updateBinds.empty()) return;
+        if (execWriteRows(updateSql, updateBinds) < updateBinds.size())
+            for (const QVariantList& original : updateOriginals) missing(original);
+        updateOriginals.clear();
+        updateBinds.clear();
+        updateSql.clear();
+    };
+
     // One statement is atomic on its own; several go out in one transaction.
     std::optional<Transaction> transaction;
     if (d->changes.size() > 1) transaction.emplace();
@@ -876,6 +891,7 @@ void ClientDataSet::applyUpdates(bool readBackDefaults) {
         const auto it = d->changes.find(storage);
         if (it == d->changes.end() || !done.insert(storage).second) continue;
         if (it->second != Change::Inserted) sendGroup();
+        if (it->second != Change::Modified) sendUpdates();
         switch (it->second) {
         case Change::Inserted: {
             QVariantList values = tableValues(d->readRow(storage));
@@ -900,9 +916,12 @@ void ClientDataSet::applyUpdates(bool readBackDefaults) {
         }
         case Change::Modified: {
             const QVariantList original = tableValues(d->originals[storage]);
-            const Statement s = statements.update(original, tableValues(d->readRow(storage)));
+            Statement s = statements.update(original, tableValues(d->readRow(storage)));
             if (s.sql.isEmpty()) break;
-            if (run(s).numRowsAffected() == 0) missing(original);
+            if (s.sql != updateSql || updateBinds.size() >= kRowsPerInsert) sendUpdates();
+            updateSql = s.sql;
+            updateOriginals.push_back(original);
+            updateBinds.push_back(std::move(s.binds));
             break;
         }
         case Change::Deleted: {
@@ -914,6 +933,7 @@ void ClientDataSet::applyUpdates(bool readBackDefaults) {
         }
     }
     sendGroup();
+    sendUpdates();
     if (transaction) transaction->commit();
     // Sent inside the caller's transaction, the changes are stored only if it commits. Should it end otherwise
     // (a cluster refusing its COMMIT), they are pending again, so that a retry sends them anew instead of

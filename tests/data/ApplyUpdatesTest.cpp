@@ -174,6 +174,31 @@ TEST_F(ApplyTest, ARowChangedByAnotherUserIsReportedNotSilentlyLost) {
     EXPECT_EQ(abons.changeCount(), 1);
 }
 
+// Changes of the same columns of many rows go out together: a row another user deleted among them is still
+// found and reported with nothing written, and a row set to what it already held is no such row.
+TEST_F(ApplyTest, ManyChangedRowsGoOutTogetherAndAGoneOneIsStillFound) {
+    exec("insert into abons (Id, Name1) select seq, 'Прежний' from seq_101_to_110");
+    ClientDataSet abons("select * from abons where Id > 100");
+    abons.open();
+    auto renameAll = [&](const QString& name) {
+        for (int r = 1; r <= abons.recordCount(); ++r) {
+            abons.setRecNo(r);
+            abons.setValue("Name1", r == 1 ? QStringLiteral("Иной") : name);
+            abons.post();
+        }
+    };
+    exec("update abons set Name1 = 'Иной' where Id = 101");  // what the first row is then set to: no row changes
+    renameAll("Новый");
+    abons.applyUpdates();
+    EXPECT_EQ(scalar("select count(*) from abons where Name1 = 'Новый'").toInt(), 9);
+
+    exec("delete from abons where Id = 105");
+    renameAll("Третий");
+    EXPECT_THROW(abons.applyUpdates(), DatabaseError);
+    EXPECT_EQ(scalar("select count(*) from abons where Name1 = 'Третий'").toInt(), 0);
+    EXPECT_GT(abons.changeCount(), 0);
+}
+
 TEST_F(ApplyTest, AFailedApplyWritesNothingAndKeepsEveryChange) {
     ClientDataSet ds("select * from abons");
     ds.open();
