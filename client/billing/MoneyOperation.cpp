@@ -89,6 +89,21 @@ std::optional<qint64> balanceAfterOperation(qint64 before, qint64 amount) {
     return std::nullopt;
 }
 
+std::optional<BalanceChange> changeBalance(qint32 id, qint64 amount, const BalanceChanged& changed) {
+    QSqlQuery stored = execSql(billing_sql::selectBalanceForUpdate, {id});
+    if (!stored.next()) {
+        reportMissingSubscriber(id);
+        return std::nullopt;
+    }
+    const bool wasOn = stored.value(1).toInt() == 1;
+    const auto after = balanceAfterOperation(stored.value(0).toLongLong(), amount);  // an empty balance counts as 0
+    if (!after) return std::nullopt;
+    const bool isOn = *after > 0;
+    execSql(billing_sql::updateBalanceAndLock, {*after, isOn ? 1 : 0, id});
+    if (changed) changed(id, wasOn, isOn);
+    return BalanceChange{*after, isOn};
+}
+
 MoneyResult MoneyOperation::perform(const MoneyRequest& request) {
     MoneyResult::Status status;
     const auto checked = checkMoneyRequest(request, status);
@@ -102,32 +117,21 @@ MoneyResult MoneyOperation::perform(const MoneyRequest& request) {
 
 MoneyResult MoneyOperation::book(const MoneyRequest& request, const CheckedMoney& money) {
     const CheckedMoney* checked = &money;
-    // The balance is read again under a row lock: a charge or another operator's payment made since the
-    // register was loaded must not be overwritten.
     Transaction transaction;
-    QSqlQuery stored = execSql(billing_sql::selectBalanceForUpdate, {request.subscriberId});
-    if (!stored.next()) {
+    const auto change = changeBalance(request.subscriberId, checked->amount, balanceChanged);
+    if (!change) {
         transaction.commit();  // nothing written; an enclosing transaction must not be doomed
-        reportMissingSubscriber(request.subscriberId);
         return MoneyResult{MoneyResult::Refused};
     }
-    const qint64 before = stored.value(0).toLongLong();  // an empty balance counts as 0
-    const bool wasOn = stored.value(1).toInt() == 1;
-    const auto after = balanceAfterOperation(before, checked->amount);
-    if (!after) {
-        transaction.commit();
-        return MoneyResult{MoneyResult::Refused};
-    }
-    const bool isOn = *after > 0;
-    execSql(billing_sql::updateBalanceAndLock, {*after, isOn ? 1 : 0, request.subscriberId});
-    if (balanceChanged) balanceChanged(request.subscriberId, wasOn, isOn);
     if (checked->stamp.isValid())
         execSql(billing_sql::insertDatedPayment,
-                {request.subscriberId, moneyOperationCode(checked->amount), checked->amount, *after, checked->stamp});
+                {request.subscriberId, moneyOperationCode(checked->amount), checked->amount, change->after, checked->stamp});
     else
-        execSql(billing_sql::insertPayment, {request.subscriberId, moneyOperationCode(checked->amount), checked->amount, *after});
+        execSql(billing_sql::insertPayment,
+                {request.subscriberId, moneyOperationCode(checked->amount), checked->amount, change->after});
     transaction.commit();
-    return MoneyResult{MoneyResult::Done, static_cast<qint32>(checked->amount), static_cast<qint32>(*after), isOn};
+    return MoneyResult{MoneyResult::Done, static_cast<qint32>(checked->amount), static_cast<qint32>(change->after),
+                       change->isOn};
 }
 
 }  // namespace kavrin

@@ -49,11 +49,23 @@ void reportMissingSubscriber(qint32 id);
 // The balance after the operation; nullopt, with its message shown, when it would leave the 32-bit range.
 std::optional<qint64> balanceAfterOperation(qint64 before, qint64 amount);
 
+// Told inside an operation's transaction after a balance changed, with the state before and after, so that
+// the register can queue the device task the change needs. Must not open a transaction.
+using BalanceChanged = std::function<void(qint32 id, bool wasOn, bool isOn)>;
+
+struct BalanceChange {
+    qint64 after = 0;  // the balance written
+    bool isOn = false;
+};
+// The balance part of every money operation, inside the caller's transaction: the subscriber's row read and
+// locked (a charge or another desk's payment since the screen was read is kept), the amount added, the on/off
+// state that follows from the new balance written, and `changed` told. nullopt, with its message shown and
+// nothing written, when the subscriber is missing or the balance would leave its range.
+std::optional<BalanceChange> changeBalance(qint32 id, qint64 amount, const BalanceChanged& changed);
+
 class MoneyOperation {
 public:
-    // Called inside the operation's transaction after the balance changed, with the state before and
-    // after, so that the register can queue the device task the change needs. Must not open a transaction.
-    std::function<void(qint32 id, bool wasOn, bool isOn)> balanceChanged;
+    BalanceChanged balanceChanged;
 
     // Shows the checks' messages itself. Database errors are thrown (DatabaseError) with nothing written; one
     // the database gives for a passing reason (a conflict with another desk or cluster node) is retried.

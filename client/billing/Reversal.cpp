@@ -11,8 +11,6 @@ namespace {
 const QString kSelectRowForUpdate = QStringLiteral(
     "select id_abona, summa, tip_operacii from prihod_rashod where nomer_operacii=? FOR UPDATE");
 const QString kSelectReversalOf = QStringLiteral("select nomer_operacii from prihod_rashod where reverses=? FOR UPDATE");
-const QString kSelectBalanceForUpdate = QStringLiteral("select money, `lock` from abons where Id=? FOR UPDATE");
-const QString kAddToBalance = QStringLiteral("UPDATE abons set money = money + ?, `lock` = ? where Id=?");
 const QString kInsertReversal = QStringLiteral(
     "INSERT INTO prihod_rashod (id_abona, tip_operacii, kanals_count, summa, posle_oplati, reverses, reason) "
     "VALUES (?, ?, 0, ?, ?, ?, ?)");
@@ -43,21 +41,16 @@ ReversalResult Reversal::reverse(int journalRow, const QString& reason) {
         return refuse(transaction, QStringLiteral("Операция %1 уже сторнирована операцией %2.")
                                        .arg(journalRow)
                                        .arg(earlier.value(0).toInt()));
-    QSqlQuery balance = execSql(kSelectBalanceForUpdate, {id});
-    if (!balance.next()) return refuse(transaction, QStringLiteral("Ошибка! Абонент %1 не найден. Операция не выполнена.").arg(id));
-    const bool wasOn = balance.value(1).toInt() == 1;
-    const auto after = balanceAfterOperation(balance.value(0).toLongLong(), amount);
-    if (!after) {
+    const auto change = changeBalance(id, amount, balanceChanged);
+    if (!change) {
         transaction.commit();
         return {};
     }
-    const bool isOn = *after > 0;
-    execSql(kAddToBalance, {amount, isOn ? 1 : 0, id});
-    if (balanceChanged) balanceChanged(id, wasOn, isOn);
     const QVariant inserted =
-        execSql(kInsertReversal, {id, operation_code::kReversal, amount, *after, journalRow, why.left(255)}).lastInsertId();
+        execSql(kInsertReversal, {id, operation_code::kReversal, amount, change->after, journalRow, why.left(255)})
+            .lastInsertId();
     transaction.commit();
-    return {ReversalResult::Done, inserted.toInt(), static_cast<qint32>(*after)};
+    return {ReversalResult::Done, inserted.toInt(), static_cast<qint32>(change->after)};
 }
 
 }  // namespace kavrin

@@ -3,8 +3,9 @@
 // it, with the operator and a reason. The balance and the on/off state follow as for any money operation. One
 // transaction reads the row and the subscriber under lock, decides, writes and commits, so that it can be done
 // again from its reads; the balance changes relative to the stored one.
+#include "billing/MoneyOperation.h"
+
 #include <QString>
-#include <functional>
 
 namespace kavrin {
 
@@ -20,7 +21,7 @@ struct ReversalResult {
 class Reversal {
 public:
     // As MoneyOperation::balanceChanged: inside the transaction, after the balance changed.
-    std::function<void(qint32 id, bool wasOn, bool isOn)> balanceChanged;
+    BalanceChanged balanceChanged;
 
     // Shows its refusals itself; database errors are thrown (DatabaseError) with nothing written.
     ReversalResult reverse(int journalRow, const QString& reason);

@@ -16,8 +16,6 @@ const QString kSelectOpen = QStringLiteral(
     "left join payment_imports i on i.id = u.import_id where u.state = 0 order by u.id");
 const QString kSelectForUpdate =
     QStringLiteral("select amount, pay_date, import_id from unmatched_payments where id=? and state=0 FOR UPDATE");
-const QString kSelectBalanceForUpdate = QStringLiteral("select money, `lock` from abons where Id=? FOR UPDATE");
-const QString kAddToBalance = QStringLiteral("UPDATE abons set money = money + ?, `lock` = ? where Id=?");
 const QString kInsertPayment = QStringLiteral(
     "INSERT INTO prihod_rashod (id_abona, tip_operacii, kanals_count, summa, posle_oplati, date, import_id) "
     "VALUES (?, ?, 0, ?, ?, coalesce(?, now()), ?)");
@@ -48,24 +46,14 @@ bool UnmatchedPayments::assign(int unmatchedId, qint32 subscriberId) {
     const qint64 amount = row.value(0).toLongLong();
     const QDate day = row.value(1).toDate();
     const QVariant importId = row.value(2);
-    QSqlQuery balance = execSql(kSelectBalanceForUpdate, {subscriberId});
-    if (!balance.next()) {
-        transaction.commit();
-        reportMissingSubscriber(subscriberId);
-        return false;
-    }
-    const bool wasOn = balance.value(1).toInt() == 1;
-    const auto after = balanceAfterOperation(balance.value(0).toLongLong(), amount);
-    if (!after) {
+    const auto change = changeBalance(subscriberId, amount, balanceChanged);
+    if (!change) {
         transaction.commit();
         return false;
     }
-    const bool isOn = *after > 0;
-    execSql(kAddToBalance, {amount, isOn ? 1 : 0, subscriberId});
-    if (balanceChanged) balanceChanged(subscriberId, wasOn, isOn);
     const QVariant stamp = day.isValid() ? QVariant(QDateTime(day, QTime(0, 0))) : QVariant(QMetaType::fromType<QDateTime>());
     const QVariant booked =
-        execSql(kInsertPayment, {subscriberId, moneyOperationCode(amount), amount, *after, stamp, importId}).lastInsertId();
+        execSql(kInsertPayment, {subscriberId, moneyOperationCode(amount), amount, change->after, stamp, importId}).lastInsertId();
     execSql(kSettle, {Assigned, booked, unmatchedId});
     transaction.commit();
     return true;

@@ -3,9 +3,10 @@
 // subscriber (booked then, with the file's date and import) or drops it; either is recorded with who and when.
 // Each is one transaction that reads the row and the subscriber under lock, decides, writes and commits; the
 // balance changes relative to the stored one.
+#include "billing/MoneyOperation.h"
+
 #include <QDate>
 #include <QString>
-#include <functional>
 #include <vector>
 
 namespace kavrin {
@@ -25,7 +26,7 @@ std::vector<UnmatchedPayment> openUnmatchedPayments();
 class UnmatchedPayments {
 public:
     // As MoneyOperation::balanceChanged: inside the transaction, after the balance changed.
-    std::function<void(qint32 id, bool wasOn, bool isOn)> balanceChanged;
+    BalanceChanged balanceChanged;
 
     // Books the payment on `subscriberId`; false (its message shown, nothing written) when the row is settled
     // already, the subscriber does not exist or the balance would leave its range.

@@ -1,6 +1,6 @@
 // The cashier's windows on the offscreen platform: the debtors and the day's cash with their totals and
 // exports, and the charts saved as PNG. KAVRIN_SCREENSHOTS names a folder to keep a picture of each.
-#include "IoFixture.h"
+#include "ScreenFixture.h"
 
 #include "common/Clock.h"
 #include "io/ExportFiles.h"
@@ -25,16 +25,11 @@ void keepPicture(QWidget& w, const char* name) {
     w.grab().save(qEnvironmentVariable("KAVRIN_SCREENSHOTS") + QLatin1Char('/') + QLatin1String(name) + ".png");
 }
 
-class CashierScreensTest : public IoFixture {
+class CashierScreensTest : public ScreenFixture {
 protected:
+    CashierScreensTest() : ScreenFixture(QDateTime(QDate(2024, 3, 15), QTime(18, 0))) {}
     void SetUp() override {
-        IoFixture::SetUp();
-        QStandardPaths::setTestModeEnabled(true);
-        exportFileOpener() = [this](const QString& path) {
-            opened << path;
-            return true;
-        };
-        Clock::install(&clock);
+        ScreenFixture::SetUp();
         exec("insert into street (Id, Name_Street) values (1, 'Садовая'), (2, 'Артёма')");
         const struct {
             int id;
@@ -54,13 +49,6 @@ protected:
              "(1, 2, -5000, -1250, '2024-02-01 00:00', 'charge'), (4, 2, -3000, -19000, '2024-02-01 00:00', 'charge')");
         reopen();
     }
-    void TearDown() override {
-        Clock::install(nullptr);
-        exportFileOpener() = nullptr;
-        IoFixture::TearDown();
-    }
-    ManualClock clock{QDateTime(QDate(2024, 3, 15), QTime(18, 0))};
-    QStringList opened;
 };
 
 TEST_F(CashierScreensTest, DebtorsAndTheDaysCashWithTotals) {

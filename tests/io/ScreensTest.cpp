@@ -1,6 +1,6 @@
 // The journal and report windows, the write-off report, the SQL console and the filter row, on the offscreen
 // platform against the real database. Exports are read back from the files they write.
-#include "IoFixture.h"
+#include "ScreenFixture.h"
 
 #include "common/Clock.h"
 #include "data/DataSetModel.h"
@@ -42,21 +42,9 @@ QString cell(const QJsonObject& wb, int r, int c) {
     return wb["cells"].toObject()[QStringLiteral("%1,%2").arg(r).arg(c)].toObject()["value"].toVariant().toString();
 }
 
-class ScreensTest : public IoFixture {
+class ScreensTest : public ScreenFixture {
 protected:
-    void SetUp() override {
-        IoFixture::SetUp();
-        QStandardPaths::setTestModeEnabled(true);
-        exportFileOpener() = [this](const QString& path) {
-            opened << path;
-            return true;
-        };
-        Clock::install(&clock);
-    }
-    void TearDown() override {
-        Clock::install(nullptr);
-        IoFixture::TearDown();
-    }
+    ScreensTest() : ScreenFixture(QDateTime(QDate(2010, 3, 5), QTime(12, 0))) {}
 
     // Ids shown by a grid, top to bottom.
     static QStringList column(const QTableView& grid, int c) {
@@ -65,8 +53,6 @@ protected:
         return out;
     }
 
-    ManualClock clock{QDateTime(QDate(2010, 3, 5), QTime(12, 0))};
-    QStringList opened;
 };
 
 TEST_F(ScreensTest, JournalOfTheCurrentSubscriber) {

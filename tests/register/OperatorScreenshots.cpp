@@ -7,7 +7,7 @@
 #include "common/Confirm.h"
 #include "common/QuestionTexts.h"
 #include "data/Datasets.h"
-#include "startup/DatabaseConnection.h"
+#include "ClientWorkFolder.h"
 #include "support/ScreenshotTool.h"
 #include "support/TestDatabase.h"
 #include "ui/SearchBox.h"
@@ -21,7 +21,6 @@
 #include <QApplication>
 #include <QDate>
 #include <QDateEdit>
-#include <QDir>
 #include <QFile>
 #include <QLibraryInfo>
 #include <QLineEdit>
@@ -84,13 +83,7 @@ int main(int argc, char** argv) {
         app.installTranslator(&qtTexts);
     seed();
     QTemporaryDir work;
-    QFile conf(work.filePath(QStringLiteral("kavrin.conf")));
-    conf.open(QIODevice::WriteOnly);
-    conf.write("127.0.0.1\n");
-    conf.close();
-    QDir::setCurrent(work.path());
-    DatabaseConnection::shared().setPort(port);
-    DatabaseConnection::shared().setLogin(QStringLiteral("root"), QStringLiteral("kavrin"));
+    test::startClientIn(work, port);
 
     Screens& s = Screens::shared();
     auto* form1 = new TForm1;

@@ -4,7 +4,7 @@
 // Rebuilds the database `kavrin` of that server.
 #include "data/Datasets.h"
 #include "register/SubscriberRegister.h"
-#include "startup/DatabaseConnection.h"
+#include "ClientWorkFolder.h"
 #include "support/ScreenshotTool.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestDatabase.h"
@@ -12,8 +12,6 @@
 #include "ui/TForm2.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
@@ -66,13 +64,7 @@ int main(int argc, char** argv) {
     seed();
 
     QTemporaryDir work;
-    QFile conf(work.filePath(QStringLiteral("kavrin.conf")));
-    conf.open(QIODevice::WriteOnly);
-    conf.write("127.0.0.1\n");
-    conf.close();
-    QDir::setCurrent(work.path());
-    DatabaseConnection::shared().setPort(port);
-    DatabaseConnection::shared().setLogin(QStringLiteral("root"), QStringLiteral("kavrin"));
+    test::startClientIn(work, port);
 
     Screens& s = Screens::shared();
     auto* form1 = new TForm1;

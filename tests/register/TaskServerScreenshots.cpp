@@ -5,7 +5,7 @@
 #include "server/ServerTestSupport.h"
 #include "data/Datasets.h"
 #include "data/Sql.h"
-#include "startup/DatabaseConnection.h"
+#include "ClientWorkFolder.h"
 #include "support/ScreenshotTool.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestDatabase.h"
@@ -13,8 +13,6 @@
 #include "ui/TaskServerBar.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -30,13 +28,7 @@ int main(int argc, char** argv) {
     test::recreateDatabase();
 
     QTemporaryDir work;
-    QFile conf(work.filePath(QStringLiteral("kavrin.conf")));
-    conf.open(QIODevice::WriteOnly);
-    conf.write("127.0.0.1\n");
-    conf.close();
-    QDir::setCurrent(work.path());
-    DatabaseConnection::shared().setPort(port);
-    DatabaseConnection::shared().setLogin(QStringLiteral("root"), QStringLiteral("kavrin"));
+    test::startClientIn(work, port);
 
     // The server: the worker as Ostrel runs it, in file mode in a folder of its own.
     ostrel::test::useTestDataSource();
