@@ -488,6 +488,47 @@ END$$
 DELIMITER ;
 -- ---- Payments' booking (end) -----------------------------------------------------------------------------
 
+-- ---- Subscribers' edits (begin) -------------------------------------------------------------------------
+-- The modify import sends each batch of edits through this procedure, which writes their audit rows itself,
+-- set-based, with the row triggers paused for its own statements only, as the payments' booking does. Only the
+-- operator and administrator roles may run it. The client's schema upgrade makes the same text from the table's
+-- columns.
+DELIMITER $$
+CREATE OR REPLACE PROCEDURE `kavrin_edit_subscribers`(IN edits LONGTEXT, OUT found BIGINT) SQL SECURITY DEFINER MODIFIES SQL DATA
+BEGIN
+DECLARE was_paused BOOLEAN DEFAULT EXISTS (SELECT 1 FROM audit_pause WHERE connection_id = CONNECTION_ID() AND account = USER());
+DECLARE flag_before TEXT DEFAULT @kavrin_audit_off;
+DECLARE subscribers BIGINT;
+DECLARE unknown BIGINT;
+DECLARE EXIT HANDLER FOR SQLEXCEPTION BEGIN
+BEGIN
+DECLARE CONTINUE HANDLER FOR SQLEXCEPTION BEGIN END;
+ROLLBACK TO SAVEPOINT kavrin_edit_subscribers;
+RELEASE SAVEPOINT kavrin_edit_subscribers;
+IF NOT was_paused THEN DELETE FROM audit_pause WHERE connection_id = CONNECTION_ID() AND account = USER(); END IF;
+END;
+SET @kavrin_audit_off = flag_before;
+RESIGNAL;
+END;
+IF @@in_transaction = 0 THEN
+SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'kavrin_edit_subscribers: invalid';
+END IF;
+SAVEPOINT kavrin_edit_subscribers;
+SELECT COUNT(*), COUNT(DISTINCT v.`Id`), SUM(v.mask IS NULL OR (v.mask & ~16383) <> 0) INTO found, subscribers, unknown FROM JSON_TABLE(edits, '$[*]' COLUMNS (seq FOR ORDINALITY, mask BIGINT UNSIGNED PATH '$[1]', `Id` int(11) PATH '$[0]', `Name1` VARCHAR(21) CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci PATH '$[2]', `Name2` VARCHAR(21) CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci PATH '$[3]', `Name3` VARCHAR(21) CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci PATH '$[4]', `N_Street` BIGINT PATH '$[5]', `Dom` VARCHAR(7) CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci PATH '$[6]', `Drob` VARCHAR(7) CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci PATH '$[7]', `Kvartira` VARCHAR(7) CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci PATH '$[8]', `Tel` VARCHAR(16) CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci PATH '$[9]', `Mob` VARCHAR(16) CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci PATH '$[10]', `Data_Create` date PATH '$[11]', `lock` BIGINT PATH '$[12]', `money` BIGINT PATH '$[13]', `flag_for_abonplata` BIGINT PATH '$[15]', `abonplata` BIGINT PATH '$[14]')) v JOIN abons a ON a.`Id` = v.`Id` FOR UPDATE;
+IF found <> subscribers OR unknown > 0 THEN
+SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'kavrin_edit_subscribers: invalid';
+END IF;
+REPLACE INTO audit_pause (connection_id, account) VALUES (CONNECTION_ID(), USER());
+SET @kavrin_audit_off = 1;
+INSERT INTO audit (account, table_name, row_key, action, old_values, new_values) SELECT USER(), 'abons', a.`Id`, 'UPDATE', CONCAT_WS('; ', IF(a.`Name1` <=> IF(v.mask & 1, v.`Name1`, a.`Name1`), NULL, CONCAT('Name1=', IFNULL(a.`Name1`, 'NULL'))), IF(a.`Name2` <=> IF(v.mask & 2, v.`Name2`, a.`Name2`), NULL, CONCAT('Name2=', IFNULL(a.`Name2`, 'NULL'))), IF(a.`Name3` <=> IF(v.mask & 4, v.`Name3`, a.`Name3`), NULL, CONCAT('Name3=', IFNULL(a.`Name3`, 'NULL'))), IF(a.`N_Street` <=> IF(v.mask & 8, v.`N_Street`, a.`N_Street`), NULL, CONCAT('N_Street=', IFNULL(a.`N_Street`, 'NULL'))), IF(a.`Dom` <=> IF(v.mask & 16, v.`Dom`, a.`Dom`), NULL, CONCAT('Dom=', IFNULL(a.`Dom`, 'NULL'))), IF(a.`Drob` <=> IF(v.mask & 32, v.`Drob`, a.`Drob`), NULL, CONCAT('Drob=', IFNULL(a.`Drob`, 'NULL'))), IF(a.`Kvartira` <=> IF(v.mask & 64, v.`Kvartira`, a.`Kvartira`), NULL, CONCAT('Kvartira=', IFNULL(a.`Kvartira`, 'NULL'))), IF(a.`Tel` <=> IF(v.mask & 128, v.`Tel`, a.`Tel`), NULL, CONCAT('Tel=', IFNULL(a.`Tel`, 'NULL'))), IF(a.`Mob` <=> IF(v.mask & 256, v.`Mob`, a.`Mob`), NULL, CONCAT('Mob=', IFNULL(a.`Mob`, 'NULL'))), IF(a.`Data_Create` <=> IF(v.mask & 512, v.`Data_Create`, a.`Data_Create`), NULL, CONCAT('Data_Create=', IFNULL(a.`Data_Create`, 'NULL'))), IF(a.`lock` <=> IF(v.mask & 1024, v.`lock`, a.`lock`), NULL, CONCAT('lock=', IFNULL(a.`lock`, 'NULL'))), IF(a.`money` <=> IF(v.mask & 2048, v.`money`, a.`money`), NULL, CONCAT('money=', IFNULL(a.`money`, 'NULL'))), IF(a.`flag_for_abonplata` <=> IF(v.mask & 8192, v.`flag_for_abonplata`, a.`flag_for_abonplata`), NULL, CONCAT('flag_for_abonplata=', IFNULL(a.`flag_for_abonplata`, 'NULL'))), IF(a.`abonplata` <=> IF(v.mask & 4096, v.`abonplata`, a.`abonplata`), NULL, CONCAT('abonplata=', IFNULL(a.`abonplata`, 'NULL')))), CONCAT_WS('; ', IF(a.`Name1` <=> IF(v.mask & 1, v.`Name1`, a.`Name1`), NULL, CONCAT('Name1=', IFNULL(IF(v.mask & 1, v.`Name1`, a.`Name1`), 'NULL'))), IF(a.`Name2` <=> IF(v.mask & 2, v.`Name2`, a.`Name2`), NULL, CONCAT('Name2=', IFNULL(IF(v.mask & 2, v.`Name2`, a.`Name2`), 'NULL'))), IF(a.`Name3` <=> IF(v.mask & 4, v.`Name3`, a.`Name3`), NULL, CONCAT('Name3=', IFNULL(IF(v.mask & 4, v.`Name3`, a.`Name3`), 'NULL'))), IF(a.`N_Street` <=> IF(v.mask & 8, v.`N_Street`, a.`N_Street`), NULL, CONCAT('N_Street=', IFNULL(IF(v.mask & 8, v.`N_Street`, a.`N_Street`), 'NULL'))), IF(a.`Dom` <=> IF(v.mask & 16, v.`Dom`, a.`Dom`), NULL, CONCAT('Dom=', IFNULL(IF(v.mask & 16, v.`Dom`, a.`Dom`), 'NULL'))), IF(a.`Drob` <=> IF(v.mask & 32, v.`Drob`, a.`Drob`), NULL, CONCAT('Drob=', IFNULL(IF(v.mask & 32, v.`Drob`, a.`Drob`), 'NULL'))), IF(a.`Kvartira` <=> IF(v.mask & 64, v.`Kvartira`, a.`Kvartira`), NULL, CONCAT('Kvartira=', IFNULL(IF(v.mask & 64, v.`Kvartira`, a.`Kvartira`), 'NULL'))), IF(a.`Tel` <=> IF(v.mask & 128, v.`Tel`, a.`Tel`), NULL, CONCAT('Tel=', IFNULL(IF(v.mask & 128, v.`Tel`, a.`Tel`), 'NULL'))), IF(a.`Mob` <=> IF(v.mask & 256, v.`Mob`, a.`Mob`), NULL, CONCAT('Mob=', IFNULL(IF(v.mask & 256, v.`Mob`, a.`Mob`), 'NULL'))), IF(a.`Data_Create` <=> IF(v.mask & 512, v.`Data_Create`, a.`Data_Create`), NULL, CONCAT('Data_Create=', IFNULL(IF(v.mask & 512, v.`Data_Create`, a.`Data_Create`), 'NULL'))), IF(a.`lock` <=> IF(v.mask & 1024, v.`lock`, a.`lock`), NULL, CONCAT('lock=', IFNULL(IF(v.mask & 1024, v.`lock`, a.`lock`), 'NULL'))), IF(a.`money` <=> IF(v.mask & 2048, v.`money`, a.`money`), NULL, CONCAT('money=', IFNULL(IF(v.mask & 2048, v.`money`, a.`money`), 'NULL'))), IF(a.`flag_for_abonplata` <=> IF(v.mask & 8192, v.`flag_for_abonplata`, a.`flag_for_abonplata`), NULL, CONCAT('flag_for_abonplata=', IFNULL(IF(v.mask & 8192, v.`flag_for_abonplata`, a.`flag_for_abonplata`), 'NULL'))), IF(a.`abonplata` <=> IF(v.mask & 4096, v.`abonplata`, a.`abonplata`), NULL, CONCAT('abonplata=', IFNULL(IF(v.mask & 4096, v.`abonplata`, a.`abonplata`), 'NULL')))) FROM JSON_TABLE(edits, '$[*]' COLUMNS (seq FOR ORDINALITY, mask BIGINT UNSIGNED PATH '$[1]', `Id` int(11) PATH '$[0]', `Name1` VARCHAR(21) CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci PATH '$[2]', `Name2` VARCHAR(21) CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci PATH '$[3]', `Name3` VARCHAR(21) CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci PATH '$[4]', `N_Street` BIGINT PATH '$[5]', `Dom` VARCHAR(7) CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci PATH '$[6]', `Drob` VARCHAR(7) CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci PATH '$[7]', `Kvartira` VARCHAR(7) CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci PATH '$[8]', `Tel` VARCHAR(16) CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci PATH '$[9]', `Mob` VARCHAR(16) CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci PATH '$[10]', `Data_Create` date PATH '$[11]', `lock` BIGINT PATH '$[12]', `money` BIGINT PATH '$[13]', `flag_for_abonplata` BIGINT PATH '$[15]', `abonplata` BIGINT PATH '$[14]')) v JOIN abons a ON a.`Id` = v.`Id` WHERE NOT (a.`Name1` <=> IF(v.mask & 1, v.`Name1`, a.`Name1`) AND a.`Name2` <=> IF(v.mask & 2, v.`Name2`, a.`Name2`) AND a.`Name3` <=> IF(v.mask & 4, v.`Name3`, a.`Name3`) AND a.`N_Street` <=> IF(v.mask & 8, v.`N_Street`, a.`N_Street`) AND a.`Dom` <=> IF(v.mask & 16, v.`Dom`, a.`Dom`) AND a.`Drob` <=> IF(v.mask & 32, v.`Drob`, a.`Drob`) AND a.`Kvartira` <=> IF(v.mask & 64, v.`Kvartira`, a.`Kvartira`) AND a.`Tel` <=> IF(v.mask & 128, v.`Tel`, a.`Tel`) AND a.`Mob` <=> IF(v.mask & 256, v.`Mob`, a.`Mob`) AND a.`Data_Create` <=> IF(v.mask & 512, v.`Data_Create`, a.`Data_Create`) AND a.`lock` <=> IF(v.mask & 1024, v.`lock`, a.`lock`) AND a.`money` <=> IF(v.mask & 2048, v.`money`, a.`money`) AND a.`flag_for_abonplata` <=> IF(v.mask & 8192, v.`flag_for_abonplata`, a.`flag_for_abonplata`) AND a.`abonplata` <=> IF(v.mask & 4096, v.`abonplata`, a.`abonplata`)) ORDER BY v.seq;
+UPDATE JSON_TABLE(edits, '$[*]' COLUMNS (seq FOR ORDINALITY, mask BIGINT UNSIGNED PATH '$[1]', `Id` int(11) PATH '$[0]', `Name1` VARCHAR(21) CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci PATH '$[2]', `Name2` VARCHAR(21) CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci PATH '$[3]', `Name3` VARCHAR(21) CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci PATH '$[4]', `N_Street` BIGINT PATH '$[5]', `Dom` VARCHAR(7) CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci PATH '$[6]', `Drob` VARCHAR(7) CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci PATH '$[7]', `Kvartira` VARCHAR(7) CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci PATH '$[8]', `Tel` VARCHAR(16) CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci PATH '$[9]', `Mob` VARCHAR(16) CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci PATH '$[10]', `Data_Create` date PATH '$[11]', `lock` BIGINT PATH '$[12]', `money` BIGINT PATH '$[13]', `flag_for_abonplata` BIGINT PATH '$[15]', `abonplata` BIGINT PATH '$[14]')) v JOIN abons a ON a.`Id` = v.`Id` SET a.`Name1` = IF(v.mask & 1, v.`Name1`, a.`Name1`), a.`Name2` = IF(v.mask & 2, v.`Name2`, a.`Name2`), a.`Name3` = IF(v.mask & 4, v.`Name3`, a.`Name3`), a.`N_Street` = IF(v.mask & 8, v.`N_Street`, a.`N_Street`), a.`Dom` = IF(v.mask & 16, v.`Dom`, a.`Dom`), a.`Drob` = IF(v.mask & 32, v.`Drob`, a.`Drob`), a.`Kvartira` = IF(v.mask & 64, v.`Kvartira`, a.`Kvartira`), a.`Tel` = IF(v.mask & 128, v.`Tel`, a.`Tel`), a.`Mob` = IF(v.mask & 256, v.`Mob`, a.`Mob`), a.`Data_Create` = IF(v.mask & 512, v.`Data_Create`, a.`Data_Create`), a.`lock` = IF(v.mask & 1024, v.`lock`, a.`lock`), a.`money` = IF(v.mask & 2048, v.`money`, a.`money`), a.`flag_for_abonplata` = IF(v.mask & 8192, v.`flag_for_abonplata`, a.`flag_for_abonplata`), a.`abonplata` = IF(v.mask & 4096, v.`abonplata`, a.`abonplata`);
+IF NOT was_paused THEN DELETE FROM audit_pause WHERE connection_id = CONNECTION_ID() AND account = USER(); END IF;
+SET @kavrin_audit_off = flag_before;
+RELEASE SAVEPOINT kavrin_edit_subscribers;
+END$$
+DELIMITER ;
+-- ---- Subscribers' edits (end) ---------------------------------------------------------------------------
+
 -- ---- Task server's state (begin) ------------------------------------------------------------------------------
 -- One row (id 1), written only by the Ostrel that holds the task queue, on change and at least every 15 s;
 -- read by every Kavrin's status bar. Times are this server's (NOW()).
@@ -666,6 +707,8 @@ GRANT INSERT, UPDATE ON `kavrin`.`svobodnie_mesta` TO `kavrin_operator`;
 GRANT INSERT, UPDATE ON `kavrin`.`svobodnie_mesta` TO `kavrin_admin`;
 GRANT INSERT ON `kavrin`.`abons_deleted` TO `kavrin_operator`;
 GRANT INSERT ON `kavrin`.`abons_deleted` TO `kavrin_admin`;
+GRANT EXECUTE ON PROCEDURE `kavrin`.`kavrin_edit_subscribers` TO `kavrin_operator`;
+GRANT EXECUTE ON PROCEDURE `kavrin`.`kavrin_edit_subscribers` TO `kavrin_admin`;
 GRANT INSERT, UPDATE, DELETE ON `kavrin`.`pakets` TO `kavrin_admin`;
 GRANT INSERT, UPDATE, DELETE ON `kavrin`.`kanals` TO `kavrin_admin`;
 GRANT INSERT, UPDATE, DELETE ON `kavrin`.`config` TO `kavrin_admin`;
@@ -695,7 +738,7 @@ GRANT SELECT, DELETE ON `kavrin`.`zadaniya` TO `kavrin_ostrel`;
 GRANT SELECT, INSERT, UPDATE, DELETE, CREATE ON `kavrin`.`ostrel_state` TO `kavrin_ostrel`;
 DELIMITER $$
 CREATE OR REPLACE PROCEDURE `kavrin`.`kavrin_account`(IN action VARCHAR(16), IN account VARCHAR(80), IN new_role VARCHAR(64), IN pw_hash VARCHAR(64))
-  SQL SECURITY DEFINER COMMENT 'kavrin grants 5'
+  SQL SECURITY DEFINER COMMENT 'kavrin grants 6'
 BEGIN
   DECLARE target VARCHAR(200) DEFAULT CONCAT(QUOTE(account), '@''%''');
   DECLARE is_person BOOLEAN DEFAULT EXISTS (SELECT 1 FROM mysql.roles_mapping WHERE User = account AND Host = '%' AND Role IN ('kavrin_cashier', 'kavrin_operator', 'kavrin_admin', 'kavrin_charge', 'kavrin_ostrel'));

@@ -82,6 +82,8 @@ std::vector<Grant> layeredGrants() {
         g.push_back({kOperator, QStringLiteral("INSERT, UPDATE, DELETE"), t});
     g.push_back({kOperator, QStringLiteral("INSERT, UPDATE"), QStringLiteral("svobodnie_mesta")});
     g.push_back({kOperator, QStringLiteral("INSERT"), QStringLiteral("abons_deleted")});
+    // The modify import sends its edits through the procedure that writes their audit rows itself.
+    g.push_back({kOperator, QStringLiteral("EXECUTE"), QStringLiteral("PROCEDURE `kavrin`.`kavrin_edit_subscribers`")});
 
     // Everything else of `kavrin` but rewriting the audit trail; accounts; the backup.
     for (const QString& t : {QStringLiteral("pakets"), QStringLiteral("kanals"), QStringLiteral("config"),

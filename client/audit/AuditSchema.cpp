@@ -2,9 +2,11 @@
 
 #include "audit/AuditSql.h"
 #include "audit/PaymentBooking.h"
+#include "audit/SubscriberEdits.h"
 #include "data/Sql.h"
 
 #include <QHash>
+#include <algorithm>
 
 namespace kavrin::audit {
 namespace {
@@ -19,17 +21,29 @@ QString allValues(const QString& row, const QStringList& columns) {
     return QStringLiteral("CONCAT_WS('; ', ") + parts.join(QStringLiteral(", ")) + u')';
 }
 
-QString changedValues(const QString& before, const QString& after, const QString& row, const QStringList& columns) {
+QString changedValuesOf(const ValueOf& before, const ValueOf& after, const ValueOf& shown, const QStringList& columns) {
     QStringList parts;
     for (const QString& c : columns)
-        parts << QStringLiteral("IF(%4.%1 <=> %5.%1, NULL, CONCAT('%2=', IFNULL(%3.%1, 'NULL')))").arg(quoted(c), c, row, before, after);
+        parts << QStringLiteral("IF(%1 <=> %2, NULL, CONCAT('%3=', IFNULL(%4, 'NULL')))").arg(before(c), after(c), c, shown(c));
     return QStringLiteral("CONCAT_WS('; ', ") + parts.join(QStringLiteral(", ")) + u')';
 }
 
-QString anyChanged(const QString& before, const QString& after, const QStringList& columns) {
+QString anyChangedOf(const ValueOf& before, const ValueOf& after, const QStringList& columns) {
     QStringList same;
-    for (const QString& c : columns) same << QStringLiteral("%2.%1 <=> %3.%1").arg(quoted(c), before, after);
+    for (const QString& c : columns) same << before(c) + QStringLiteral(" <=> ") + after(c);
     return QStringLiteral("NOT (") + same.join(QStringLiteral(" AND ")) + u')';
+}
+
+ValueOf columnOf(const QString& row) {
+    return [row](const QString& column) { return row + u'.' + quoted(column); };
+}
+
+QString changedValues(const QString& before, const QString& after, const QString& row, const QStringList& columns) {
+    return changedValuesOf(columnOf(before), columnOf(after), columnOf(row), columns);
+}
+
+QString anyChanged(const QString& before, const QString& after, const QStringList& columns) {
+    return anyChangedOf(columnOf(before), columnOf(after), columns);
 }
 
 namespace {
@@ -90,9 +104,15 @@ void upgrade(const std::function<QSqlQuery(const QString&)>& run) {
     QHash<QString, QString> existing;
     for (QSqlQuery q = execSql(audit_sql::selectTriggers); q.next();) existing.insert(q.value(0).toString(), q.value(1).toString());
     QHash<QString, QStringList> columnsOf;
+    std::vector<TypedColumn> subscriberColumns;
     for (const AuditedTable& table : auditedTables()) {
         QStringList& columns = columnsOf[table.name];
-        for (QSqlQuery q = execSql(audit_sql::selectColumns, {table.name}); q.next();) columns << q.value(0).toString();
+        for (QSqlQuery q = execSql(audit_sql::selectColumns, {table.name}); q.next();) {
+            columns << q.value(0).toString();
+            if (table.name == QLatin1String("abons"))
+                subscriberColumns.push_back(
+                    {q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()});
+        }
         if (columns.isEmpty()) continue;
         for (const QString& event : kEvents) {
             if (existing.value(triggerName(table, event)) == triggerBody(table, event, columns)) continue;
@@ -103,6 +123,11 @@ void upgrade(const std::function<QSqlQuery(const QString&)>& run) {
     const QStringList& journal = columnsOf[QStringLiteral("prihod_rashod")];
     if (scalarSql(audit_sql::selectRoutineBody, {kPaymentBookingName}).toString() != paymentBookingBody(subscribers, journal))
         run(createPaymentBooking(subscribers, journal));
+    const QString key = std::find_if(auditedTables().begin(), auditedTables().end(), [](const AuditedTable& t) {
+                            return t.name == QLatin1String("abons");
+                        })->key;
+    if (scalarSql(audit_sql::selectRoutineBody, {kSubscriberEditsName}).toString() != subscriberEditsBody(subscriberColumns, key))
+        run(createSubscriberEdits(subscriberColumns, key));
 }
 
 }  // namespace kavrin::audit

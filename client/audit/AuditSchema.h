@@ -25,12 +25,19 @@ QString triggerBody(const AuditedTable& table, const QString& event, const QStri
 QString allValues(const QString& row, const QStringList& columns);
 QString changedValues(const QString& before, const QString& after, const QString& row, const QStringList& columns);
 QString anyChanged(const QString& before, const QString& after, const QStringList& columns);
+// The same two over any expressions of a column's value (given the column's name), and the plain column of a
+// row alias as such an expression.
+using ValueOf = std::function<QString(const QString& column)>;
+QString changedValuesOf(const ValueOf& before, const ValueOf& after, const ValueOf& shown, const QStringList& columns);
+QString anyChangedOf(const ValueOf& before, const ValueOf& after, const QStringList& columns);
+ValueOf columnOf(const QString& row);
 
 // The whole CREATE TRIGGER statement.
 QString createTrigger(const AuditedTable& table, const QString& event, const QStringList& columns);
 
-// Creates the table when missing and (re)creates every audit trigger, and the payments' booking procedure
-// (audit/PaymentBooking.h), whose text differs from what the tables' columns call for. Each statement sent goes
+// Creates the table when missing and (re)creates every audit trigger, the payments' booking procedure
+// (audit/PaymentBooking.h) and the subscribers' edits procedure (audit/SubscriberEdits.h), whose text differs
+// from what the tables' columns call for. Each statement sent goes
 // through `run`.
 void upgrade(const std::function<QSqlQuery(const QString&)>& run);
 

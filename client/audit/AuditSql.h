@@ -25,12 +25,13 @@ inline const QString countTables = QStringLiteral(
     "select count(*) from information_schema.TABLES where TABLE_SCHEMA=DATABASE() and TABLE_NAME in ('audit', "
     "'audit_pause')");
 
-// The columns of an audited table, in table order, and the audit triggers as they stand.
+// The columns of an audited table, in table order, with their types (the subscribers' edits procedure reads
+// values as the columns hold them), and the audit triggers as they stand.
 // Invisible columns are the database's own bookkeeping (the register's change stamp): not audited, or every
 // update would log a changed stamp.
 inline const QString selectColumns = QStringLiteral(
-    "select COLUMN_NAME from information_schema.COLUMNS where TABLE_SCHEMA=DATABASE() and TABLE_NAME=? "
-    "and EXTRA not like '%INVISIBLE%' order by ORDINAL_POSITION");
+    "select COLUMN_NAME, COLUMN_TYPE, CHARACTER_SET_NAME, COLLATION_NAME from information_schema.COLUMNS where "
+    "TABLE_SCHEMA=DATABASE() and TABLE_NAME=? and EXTRA not like '%INVISIBLE%' order by ORDINAL_POSITION");
 inline const QString selectTriggers = QStringLiteral(
     "select TRIGGER_NAME, ACTION_STATEMENT from information_schema.TRIGGERS where TRIGGER_SCHEMA=DATABASE() "
     "and TRIGGER_NAME like 'audit\\_%'");
@@ -54,12 +55,23 @@ inline const QString pauseRow = QStringLiteral("REPLACE INTO audit_pause (connec
 inline const QString pause = QStringLiteral("SET @kavrin_audit_off = 1");
 inline const QString resumeRow = QStringLiteral("DELETE FROM audit_pause WHERE connection_id = CONNECTION_ID() AND account = USER()");
 inline const QString resume = QStringLiteral("SET @kavrin_audit_off = NULL");
+// Within the procedures that pause the triggers for their own statements: whether this session was paused
+// already (kept in was_paused), and taking back their own pause row only.
+inline const QString pausedHere = QStringLiteral(
+    "EXISTS (SELECT 1 FROM audit_pause WHERE connection_id = CONNECTION_ID() AND account = USER())");
+inline const QString resumeUnlessPausedBefore = QStringLiteral(
+    "IF NOT was_paused THEN DELETE FROM audit_pause WHERE connection_id = CONNECTION_ID() AND account = USER(); "
+    "END IF;\n");
 // The payments' booking procedure (audit/PaymentBooking.h) as it stands, and its call. Bound: the payments
 // import, the balances as JSON [[Id, money, lock], ...] (each subscriber once) and the journal rows as JSON
 // [[id_abona, tip_operacii, summa, posle_oplati, date or null], ...] in line order.
 inline const QString selectRoutineBody = QStringLiteral(
     "select ROUTINE_DEFINITION from information_schema.ROUTINES where ROUTINE_SCHEMA=DATABASE() and ROUTINE_NAME=?");
 inline const QString callPaymentBooking = QStringLiteral("CALL kavrin_book_payments(?, ?, ?)");
+// The subscribers' edits procedure (audit/SubscriberEdits.h): bound, the edits; then how many of the edited rows
+// it found.
+inline const QString callSubscriberEdits = QStringLiteral("CALL kavrin_edit_subscribers(?, @kavrin_edits_found)");
+inline const QString selectSubscriberEditsFound = QStringLiteral("select @kavrin_edits_found");
 
 inline const QString insertSummary = QStringLiteral(
     "INSERT INTO audit (account, table_name, row_key, action, new_values) VALUES (USER(), 'spisanie', ?, 'CHARGE', ?)");

@@ -15,12 +15,6 @@ const QString kJournal = QStringLiteral(
     "JSON_TABLE(journal, '$[*]' COLUMNS (seq FOR ORDINALITY, id_abona INT PATH '$[0]', tip_operacii SMALLINT PATH "
     "'$[1]', summa INT PATH '$[2]', posle_oplati INT PATH '$[3]', `date` DATETIME PATH '$[4]')) j");
 
-const QString kPaused = QStringLiteral(
-    "EXISTS (SELECT 1 FROM audit_pause WHERE connection_id = CONNECTION_ID() AND account = USER())");
-const QString kUnpause = QStringLiteral(
-    "IF NOT was_paused THEN DELETE FROM audit_pause WHERE connection_id = CONNECTION_ID() AND account = USER(); "
-    "END IF;\n");
-
 const QString kAuditInsert = QStringLiteral(
     "INSERT INTO audit (account, table_name, row_key, action, old_values, new_values) ");
 
@@ -33,7 +27,7 @@ QString paymentBookingBody(const QStringList& subscriberColumns, const QStringLi
         if (c == QLatin1String("money") || c == QLatin1String("lock")) balance << c;
     const QString a = QStringLiteral("a"), v = QStringLiteral("v");
     return QStringLiteral("BEGIN\n") +
-           QStringLiteral("DECLARE was_paused BOOLEAN DEFAULT ") + kPaused + QStringLiteral(";\n") +
+           QStringLiteral("DECLARE was_paused BOOLEAN DEFAULT ") + audit_sql::pausedHere + QStringLiteral(";\n") +
            QStringLiteral("DECLARE flag_before TEXT DEFAULT @kavrin_audit_off;\n"
                           "DECLARE first_row BIGINT;\n"
                           // All or nothing, and the pause gone with whatever failed; the caller sees its error.
@@ -42,7 +36,7 @@ QString paymentBookingBody(const QStringList& subscriberColumns, const QStringLi
                           "DECLARE CONTINUE HANDLER FOR SQLEXCEPTION BEGIN END;\n"
                           "ROLLBACK TO SAVEPOINT kavrin_book_payments;\n"
                           "RELEASE SAVEPOINT kavrin_book_payments;\n") +
-           kUnpause +
+           audit_sql::resumeUnlessPausedBefore +
            QStringLiteral("END;\n"
                           "SET @kavrin_audit_off = flag_before;\n"
                           "RESIGNAL;\n"
@@ -72,7 +66,7 @@ QString paymentBookingBody(const QStringList& subscriberColumns, const QStringLi
            allValues(QStringLiteral("p"), journalColumns) +
            QStringLiteral(" FROM prihod_rashod p WHERE p.import_id = for_import AND p.nomer_operacii >= first_row "
                           "ORDER BY p.nomer_operacii;\n") +
-           kUnpause +
+           audit_sql::resumeUnlessPausedBefore +
            QStringLiteral("SET @kavrin_audit_off = flag_before;\n"
                           "RELEASE SAVEPOINT kavrin_book_payments;\n"
                           "END");

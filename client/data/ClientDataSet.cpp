@@ -770,7 +770,7 @@ bool ClientDataSet::locate(const QString& field, const QVariant& v) {
 
 int ClientDataSet::changeCount() const { return int(d->changes.size()); }
 
-void ClientDataSet::applyUpdates(bool readBackDefaults) {
+void ClientDataSet::applyUpdates(bool readBackDefaults, const UpdateWriter& updates) {
     requireOpen(*this);
     leaveRecord(*this);
     if (d->changes.empty()) return;
@@ -874,9 +874,16 @@ void ClientDataSet::applyUpdates(bool readBackDefaults) {
     std::vector<QVariantList> updateOriginals;
     std::vector<QVariantList> updateBinds;
     QString updateSql;
+    QStringList updateColumns;
+    QStringList keyNames;
+    for (int k : keys) keyNames << columns[k];
     auto sendUpdates = [&]() {
         if (updateBinds.empty()) return;
-        if (execWriteRows(updateSql, updateBinds) < updateBinds.size())
+        std::optional<qulonglong> found;
+        if (updates && !statements.keyless())
+            found = updates(UpdateGroup{d->describedTable, updateColumns, keyNames, updateBinds});
+        if (!found) found = execWriteRows(updateSql, updateBinds);
+        if (*found < updateBinds.size())
             for (const QVariantList& original : updateOriginals) missing(original);
         updateOriginals.clear();
         updateBinds.clear();
@@ -920,6 +927,7 @@ void ClientDataSet::applyUpdates(bool readBackDefaults) {
             if (s.sql.isEmpty()) break;
             if (s.sql != updateSql || updateBinds.size() >= kRowsPerInsert) sendUpdates();
             updateSql = s.sql;
+            updateColumns = s.columns;
             updateOriginals.push_back(original);
             updateBinds.push_back(std::move(s.binds));
             break;

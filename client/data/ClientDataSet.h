@@ -12,6 +12,7 @@
 #include <QVariantList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace kavrin {
@@ -85,14 +86,25 @@ public:
     int findRow(const QString& field, const QVariant& v) const;  // 0-based first matching row, -1 if none; no move
 
     int changeCount() const;  // pending changes not yet applied
+    // Updates in a row that set the same columns of rows named by their key: the columns set, the key's columns,
+    // and for each row the new values followed by the key's values.
+    struct UpdateGroup {
+        QString table;
+        QStringList columns;
+        QStringList keyColumns;
+        const std::vector<QVariantList>& rows;
+    };
+    // Sends such a group its own way and returns how many of its rows were found, or nullopt to leave the
+    // group to the plain bulk statement. Throws DatabaseError.
+    using UpdateWriter = std::function<std::optional<qulonglong>(const UpdateGroup&)>;
     // Parameterised INSERT/UPDATE/DELETE naming the row by its key, in one transaction. New rows whose empty
     // columns took the table's defaults are read back, unless `readBackDefaults` is false (the caller re-reads
-    // the whole dataset soon anyway).
-    void applyUpdates(bool readBackDefaults = true);
+    // the whole dataset soon anyway). Groups of updates go through `updates` when one is given.
+    void applyUpdates(bool readBackDefaults = true, const UpdateWriter& updates = {});
     void cancelUpdates();
     // The same, when the dataset is open and holds changes; nothing otherwise.
-    void applyPendingUpdates(bool readBackDefaults = true) {
-        if (isOpen() && changeCount() > 0) applyUpdates(readBackDefaults);
+    void applyPendingUpdates(bool readBackDefaults = true, const UpdateWriter& updates = {}) {
+        if (isOpen() && changeCount() > 0) applyUpdates(readBackDefaults, updates);
     }
     void cancelPendingUpdates() {
         if (isOpen() && changeCount() > 0) cancelUpdates();

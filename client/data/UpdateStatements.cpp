@@ -44,6 +44,7 @@ Statement UpdateStatements::update(const QVariantList& original, const QVariantL
         const bool same = original[c].isNull() == current[c].isNull() && original[c] == current[c];
         if (same) continue;
         sets << quoted(columns_[c]) + QStringLiteral("=?");
+        s.columns << columns_[c];
         s.binds << current[c];
     }
     if (sets.isEmpty()) return {};

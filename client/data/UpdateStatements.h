@@ -12,6 +12,7 @@ namespace kavrin {
 struct Statement {
     QString sql;
     QVariantList binds;
+    QStringList columns;  // of an UPDATE: the columns it sets, their values first in `binds`
 };
 
 class UpdateStatements {

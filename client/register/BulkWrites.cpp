@@ -1,5 +1,6 @@
 #include "register/BulkWrites.h"
 
+#include "audit/SubscriberEdits.h"
 #include "data/ClientDataSet.h"
 #include "data/Datasets.h"
 #include "data/Sql.h"
@@ -191,8 +192,9 @@ void BulkWrites::flush() {
     // Whether each edited subscriber was on before this flush's writes, its row locked from here on.
     const QHash<int, StoredRow> before = storedStateRows();
     // The register's rows go first, as the apply step would send them; the import re-reads the register when
-    // it ends, so the rows need not be read back one group at a time.
-    ds_.abons.applyPendingUpdates(false);
+    // it ends, so the rows need not be read back one group at a time. Edits go with their audit rows written
+    // set-based (audit/SubscriberEdits.h).
+    ds_.abons.applyPendingUpdates(false, audit::sendSubscriberEdits);
     ds_.slotMap.applyPendingUpdates();
     ds_.journal.applyPendingUpdates();
     const QHash<int, StoredRow> after = before.isEmpty() ? before : storedStateRows();

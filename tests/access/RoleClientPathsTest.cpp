@@ -16,6 +16,8 @@
 #include "startup/DatabaseStartup.h"
 #include "support/ScriptedDialogs.h"
 
+#include <QSqlDriver>
+#include <QSqlField>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -183,6 +185,77 @@ TEST_F(RoleClientPathsTest, CashiersPaymentsImportLeavesTheAuditRowsTheTriggersW
                  .arg(v.join(u',')),
              bare);
     }
+    ASSERT_TRUE(bare.commit());
+    EXPECT_EQ(auditRows(), byImport);
+}
+
+// The modify import sends its edits through the procedure that writes their audit rows itself, the row triggers
+// paused for it alone. An operator's import leaves in the trail exactly the rows the triggers write when the same
+// account makes the same changes with plain statements: a name whose case alone changes (the same to the
+// column's collation), a value as stored, a line of only the number, text with quotes, dates and numbers.
+TEST_F(RoleClientPathsTest, OperatorsModifyImportLeavesTheAuditRowsTheTriggersWould) {
+    exec(QStringLiteral("insert into abons (Id, Name1, Name2, Tel, Data_Create, `lock`, money, abonplata) values "
+                        "(8, 'петров', 'Олег', '555', '2012-01-01', 0, -300, 100), (9, NULL, NULL, NULL, NULL, 1, 50, 0), "
+                        "(10, 'Орлов', NULL, '777', '2012-01-01', 1, 70, 0)"),
+         root_);
+    exec(QStringLiteral("insert into svobodnie_mesta (Id_mesta, zanyat, id_abona) values (1, 1, 7), (2, 1, 8), (3, 1, 9), "
+                        "(4, 1, 10)"),
+         root_);
+    const QString columns = QStringLiteral("Name1, Name2, Name3, N_Street, Dom, Drob, Kvartira, Tel, Mob, Data_Create, "
+                                           "`lock`, money, abonplata, flag_for_abonplata");
+    const QString read = QStringLiteral("select Id, %1 from abons order by Id").arg(columns);
+    // Sets every imported column of each row to its value in `rows` (from `read`), with plain statements.
+    const auto restore = [&columns](const QSqlDatabase& db, const QList<QSqlRecord>& rows) {
+        const QStringList names = columns.split(QStringLiteral(", "));
+        for (const QSqlRecord& r : rows) {
+            QStringList sets;
+            for (int i = 0; i < names.size(); ++i)
+                sets << names[i] + QStringLiteral(" = ") + db.driver()->formatValue(r.field(i + 1));
+            exec(QStringLiteral("update abons set %1 where Id = %2").arg(sets.join(QStringLiteral(", "))).arg(r.value(0).toInt()), db);
+        }
+    };
+    const auto records = [this](const QString& sql) {
+        QList<QSqlRecord> out;
+        for (QSqlQuery q = exec(sql, root_); q.next();) out << q.record();
+        return out;
+    };
+    const QList<QSqlRecord> before = records(read);
+    exec(QStringLiteral("delete from audit"), root_);
+    const QString path = dir_.filePath(QStringLiteral("changes.txt"));
+    writePrivateFile(path, QStringLiteral("7;Иванов-Петров;;;;;;;22-33;;;;;;\n"
+                                          "8;Петров;О'Нил \"мл\";;;;;;555;;01.02.2013;1;2,5;150;1\n"
+                                          "9;;;;;;;;;;;;;;\n"
+                                          "10;Орлов;;;;;;;;;;;;;\n"));
+
+    loginAs(QStringLiteral("operator"));
+    Datasets::shared().closeAll();
+    Datasets::shared().openAll();
+    {
+        SubscriberRegister reg(Datasets::shared());
+        dialogs_.file(path);
+        FileImports(reg).importChangedSubscribers();
+    }
+    Datasets::shared().closeAll();
+    ASSERT_EQ(dialogs_.messages(),
+              QStringList{QStringLiteral("Операция завершена. Записано строк: 4 из 4. Кодировка файла: UTF-8.")});
+    const QStringList byImport = auditRows();
+    const QString operatorAccount = scalar(QStringLiteral("select USER()")).toString();
+    EXPECT_EQ(byImport, (QStringList{
+                            operatorAccount + QStringLiteral("|abons|7|UPDATE|Name1=Иванов; Tel=NULL|Name1=Иванов-Петров; Tel=22-33"),
+                            operatorAccount + QStringLiteral("|abons|8|UPDATE|Name2=Олег; Data_Create=2012-01-01; lock=0; "
+                                                             "money=-300; abonplata=100; flag_for_abonplata=0|Name2=О'Нил \"мл\"; "
+                                                             "Data_Create=2013-02-01; lock=1; money=250; abonplata=150; "
+                                                             "flag_for_abonplata=1")}));
+    EXPECT_EQ(scalar(QStringLiteral("select Name1 from abons where Id = 8"), root_).toString(), QStringLiteral("Петров"));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from audit_pause"), root_).toInt(), 0);
+
+    // The same changes again, from the state before, as plain statements of the same account.
+    const QList<QSqlRecord> after = records(read);
+    restore(root_, before);
+    exec(QStringLiteral("delete from audit"), root_);
+    QSqlDatabase bare = connectAs(QStringLiteral("operator"), QStringLiteral("bare_operator"));
+    ASSERT_TRUE(bare.transaction());
+    restore(bare, after);
     ASSERT_TRUE(bare.commit());
     EXPECT_EQ(auditRows(), byImport);
 }

@@ -67,6 +67,9 @@ const Action kActions[] = {
      {QStringLiteral("CREATE TEMPORARY TABLE audit_pause (connection_id BIGINT UNSIGNED, account VARCHAR(190))"),
       QStringLiteral("DROP TEMPORARY TABLE audit_pause")},
      "a"},
+    {"editing through the modify import's procedure",
+     {QStringLiteral("CALL kavrin_edit_subscribers('[[7, 1, \"Петров\"]]', @found)")},
+     "oa"},
     {"deleting audit rows", {QStringLiteral("DELETE FROM audit")}, ""},
     {"rewriting audit rows", {QStringLiteral("UPDATE audit SET account = 'nobody'")}, ""},
     {"reading the audit", {QStringLiteral("SELECT * FROM audit")}, "a"},
@@ -168,6 +171,43 @@ TEST_F(RolesTest, TheBookingProcedurePausesTheTrailForItsOwnWritesAlone) {
     }
 }
 
+// The modify import's edits procedure likewise: whatever an operator's call does, refused or not, the
+// session's next change is recorded, and a refused call changes nothing.
+TEST_F(RolesTest, TheEditsProcedurePausesTheTrailForItsOwnWritesAlone) {
+    QSqlDatabase op = connectAs(QStringLiteral("operator"));
+    // Each edit: the subscriber, the mask of the columns given (1: Name1), then Name1.
+    const struct {
+        const char* what;
+        bool inTransaction;
+        const char* edits;
+        bool writes;
+    } calls[] = {
+        {"outside a transaction", false, R"([[7, 1, "Петров"]])", false},
+        {"a subscriber twice", true, R"([[7, 1, "Петров"], [7, 1, "Сидоров"]])", false},
+        {"a column it does not know", true, R"([[7, 16385, "Петров"]])", false},
+        {"without the mask", true, R"([[7, null, "Петров"]])", false},
+        {"a value too long for its column", true, R"([[7, 1, "Петров-Водкин-Сидоров-Иванов"]])", false},
+        {"an edit", true, R"([[7, 1, "Петров"]])", true},
+    };
+    for (const auto& c : calls) {
+        SCOPED_TRACE(c.what);
+        exec(QStringLiteral("update abons set Name1 = 'Иванов', money = 1000 where Id = 7"));
+        exec(QStringLiteral("delete from audit"));
+        QSqlQuery q(op);
+        if (c.inTransaction) ASSERT_TRUE(op.transaction());
+        ASSERT_TRUE(q.exec(QStringLiteral("SET @kavrin_audit_off = 1")));
+        EXPECT_EQ(q.exec(QStringLiteral("CALL kavrin_edit_subscribers('%1', @found)").arg(QString::fromUtf8(c.edits))), c.writes)
+            << q.lastError().text().toStdString();
+        ASSERT_TRUE(q.exec(QStringLiteral("UPDATE abons SET money = money + 1 WHERE Id = 7"))) << q.lastError().text().toStdString();
+        if (c.inTransaction) ASSERT_TRUE(op.commit());
+        EXPECT_EQ(scalar(QStringLiteral("select group_concat(concat(old_values, '|', new_values) order by id) from audit")).toString(),
+                  c.writes ? QStringLiteral("Name1=Иванов|Name1=Петров,money=1000|money=1001") : QStringLiteral("money=1000|money=1001"));
+        EXPECT_EQ(scalar(QStringLiteral("select Name1 from abons where Id = 7")).toString(),
+                  c.writes ? QStringLiteral("Петров") : QStringLiteral("Иванов"));
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from audit_pause")).toInt(), 0);
+    }
+}
+
 TEST_F(RolesTest, TheTaskServerReadsAndDeletesTasksAndNothingElse) {
     QSqlDatabase db = connectAs(QStringLiteral("ostrel"));
     QSqlQuery q(db);
@@ -204,7 +244,7 @@ TEST_F(RolesTest, OlderInstallationGetsTheRolesAndTheSuperuserKeepsWorking) {
     recreateDatabase(sourcePath(QStringLiteral("tests/fixtures/legacy_schema.sql")));
     upgradeSchema();
     EXPECT_EQ(scalar(QStringLiteral("select ROUTINE_COMMENT from information_schema.ROUTINES where ROUTINE_NAME='kavrin_account'")).toString(),
-              QStringLiteral("kavrin grants 5"));
+              QStringLiteral("kavrin grants 6"));
     exec(QStringLiteral("insert into abons (Id, Name1, `lock`, money) values (7, 'Иванов', 1, 1000)"));
     exec(QStringLiteral("update abons set money = 0 where Id = 7"));  // root: no role, no limits
     addTestAccounts();

@@ -57,15 +57,16 @@ TEST_F(SchemaUpgradeTest, LegacyDatabaseGainsTheColumnsInPlaceAndKeepsItsRows) {
     // The narrow names (a probe and 17 widenings); each addition follows its probe, in the fixed order; the
     // scratch query is left with a probe of config. Then the change marks (a probe and three statements), the
     // cashier's money (a probe and six statements), the audit trail: a look at its two tables, the tables, one
-    // trigger per audited table and event, and the payments' booking procedure; the keys for replication (a
-    // probe and one key per table without one); the task server's state table (a probe and its creation); and
-    // the roles: a look at their version and the whole set.
+    // trigger per audited table and event, the payments' booking and the subscribers' edits procedures; the keys
+    // for replication (a probe and one key per table without one); the task server's state table (a probe and its
+    // creation); and the roles: a look at their version and the whole set.
     const QStringList roles = access::roleSetupStatements();
-    ASSERT_EQ(result.executed.size(), 1 + 17 + 8 + 4 + 7 + 3 + 21 + 1 + 1 + 3 + 2 + 1 + roles.size());
+    ASSERT_EQ(result.executed.size(), 1 + 17 + 8 + 4 + 7 + 3 + 21 + 2 + 1 + 3 + 2 + 1 + roles.size());
     EXPECT_EQ(result.executed.mid(1, 17).filter(QStringLiteral("MODIFY COLUMN")).size(), 17);
     EXPECT_EQ(result.executed.mid(40, 21).filter(QStringLiteral("CREATE OR REPLACE TRIGGER `audit_")).size(), 21);
     EXPECT_TRUE(result.executed[61].startsWith(QStringLiteral("CREATE OR REPLACE PROCEDURE `kavrin_book_payments`")));
-    EXPECT_EQ(result.executed.mid(69), roles);
+    EXPECT_TRUE(result.executed[62].startsWith(QStringLiteral("CREATE OR REPLACE PROCEDURE `kavrin_edit_subscribers`")));
+    EXPECT_EQ(result.executed.mid(70), roles);
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(result.executed[18 + 2 * i], probes()[i]);
         EXPECT_TRUE(result.executed[19 + 2 * i].contains("ADD COLUMN")) << result.executed[19 + 2 * i].toStdString();
