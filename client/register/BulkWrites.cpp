@@ -194,10 +194,20 @@ void BulkWrites::flush() {
     // The register's rows go first, as the apply step would send them; the import re-reads the register when
     // it ends, so the rows need not be read back one group at a time. Edits go with their audit rows written
     // set-based (audit/SubscriberEdits.h).
-    ds_.abons.applyPendingUpdates(false, audit::sendSubscriberEdits);
+    const int pending = ds_.abons.isOpen() ? ds_.abons.changeCount() : 0;
+    int updated = 0;
+    bool recordsChanged = false;
+    ds_.abons.applyPendingUpdates(false, [&](const ClientDataSet::UpdateGroup& group) {
+        updated += int(group.rows.size());
+        for (const QString& c : group.columns) recordsChanged = recordsChanged || sql::isStoredRecordColumn(c);
+        return audit::sendSubscriberEdits(group);
+    });
     ds_.slotMap.applyPendingUpdates();
     ds_.journal.applyPendingUpdates();
-    const QHash<int, StoredRow> after = before.isEmpty() ? before : storedStateRows();
+    // Read again unless every change sent was an update of what the records are not made of (the rows stayed
+    // locked meanwhile, so they are as read).
+    const bool readAgain = recordsChanged || updated != pending;
+    const QHash<int, StoredRow> after = before.isEmpty() || !readAgain ? before : storedStateRows();
 
     std::vector<std::pair<int, int>> newSlots;
     for (size_t op = 0; op < ops_.size(); ++op) {

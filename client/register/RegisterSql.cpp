@@ -76,6 +76,12 @@ QString storedRecordsForUpdate(const QString& idList) {
            QStringLiteral(" from abons where Id in (") + idList + QStringLiteral(") FOR UPDATE");
 }
 
+bool isStoredRecordColumn(const QString& column) {
+    return column == QLatin1String("lock") || column == QLatin1String("flag_packet_prioritet") ||
+           column == QLatin1String("id_selected_packet") || column == QLatin1String("money") ||
+           column.startsWith(QLatin1String("64_"));
+}
+
 QString packageWords() {
     QString w = words(1, 64);
     w.chop(1);

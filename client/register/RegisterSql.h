@@ -56,6 +56,8 @@ QString subscriberRecord();               // binds: Id -> priority flag, package
 // The rows with these numbers (digits and commas, formatted by the caller), locked until the writing
 // transaction ends: Id, lock, priority flag, package Id, money, 64_1..64_64.
 QString storedRecordsForUpdate(const QString& idList);
+// Whether a column of `abons` is one of those the rows above are made of.
+bool isStoredRecordColumn(const QString& column);
 // The reload's read: Id, lock, priority flag, package Id, money, 64_1..64_64, in number order, share-locked.
 QString registerForReload();
 QString packageWords();                   // "select Id,64_1..64_64 from pakets"
