@@ -227,14 +227,23 @@ TEST_F(RoleClientPathsTest, OperatorsModifyImportLeavesTheAuditRowsTheTriggersWo
                                           "9;;;;;;;;;;;;;;\n"
                                           "10;Орлов;;;;;;;;;;;;;\n"));
 
+    // What the client's session sent: procedure calls and plain updates.
+    const auto sent = [] {
+        return scalar(QStringLiteral("select group_concat(VARIABLE_VALUE > 0 order by VARIABLE_NAME) from "
+                                     "information_schema.SESSION_STATUS where VARIABLE_NAME in ('COM_CALL_PROCEDURE', "
+                                     "'COM_UPDATE')"))
+            .toString();
+    };
     loginAs(QStringLiteral("operator"));
     Datasets::shared().closeAll();
     Datasets::shared().openAll();
+    ASSERT_EQ(sent(), QStringLiteral("0,0"));
     {
         SubscriberRegister reg(Datasets::shared());
         dialogs_.file(path);
         FileImports(reg).importChangedSubscribers();
     }
+    EXPECT_EQ(sent(), QStringLiteral("1,0"));  // the edits went through the procedure, none as a plain update
     Datasets::shared().closeAll();
     ASSERT_EQ(dialogs_.messages(),
               QStringList{QStringLiteral("Операция завершена. Записано строк: 4 из 4. Кодировка файла: UTF-8.")});
@@ -243,9 +252,9 @@ TEST_F(RoleClientPathsTest, OperatorsModifyImportLeavesTheAuditRowsTheTriggersWo
     EXPECT_EQ(byImport, (QStringList{
                             operatorAccount + QStringLiteral("|abons|7|UPDATE|Name1=Иванов; Tel=NULL|Name1=Иванов-Петров; Tel=22-33"),
                             operatorAccount + QStringLiteral("|abons|8|UPDATE|Name2=Олег; Data_Create=2012-01-01; lock=0; "
-                                                             "money=-300; abonplata=100; flag_for_abonplata=0|Name2=О'Нил \"мл\"; "
-                                                             "Data_Create=2013-02-01; lock=1; money=250; abonplata=150; "
-                                                             "flag_for_abonplata=1")}));
+                                                             "money=-300; flag_for_abonplata=0; abonplata=100|Name2=О'Нил \"мл\"; "
+                                                             "Data_Create=2013-02-01; lock=1; money=250; flag_for_abonplata=1; "
+                                                             "abonplata=150")}));
     EXPECT_EQ(scalar(QStringLiteral("select Name1 from abons where Id = 8"), root_).toString(), QStringLiteral("Петров"));
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from audit_pause"), root_).toInt(), 0);
 

@@ -194,12 +194,16 @@ TEST_F(RolesTest, TheEditsProcedurePausesTheTrailForItsOwnWritesAlone) {
         exec(QStringLiteral("update abons set Name1 = 'Иванов', money = 1000 where Id = 7"));
         exec(QStringLiteral("delete from audit"));
         QSqlQuery q(op);
-        if (c.inTransaction) ASSERT_TRUE(op.transaction());
+        if (c.inTransaction) {
+            ASSERT_TRUE(op.transaction());
+        }
         ASSERT_TRUE(q.exec(QStringLiteral("SET @kavrin_audit_off = 1")));
         EXPECT_EQ(q.exec(QStringLiteral("CALL kavrin_edit_subscribers('%1', @found)").arg(QString::fromUtf8(c.edits))), c.writes)
             << q.lastError().text().toStdString();
         ASSERT_TRUE(q.exec(QStringLiteral("UPDATE abons SET money = money + 1 WHERE Id = 7"))) << q.lastError().text().toStdString();
-        if (c.inTransaction) ASSERT_TRUE(op.commit());
+        if (c.inTransaction) {
+            ASSERT_TRUE(op.commit());
+        }
         EXPECT_EQ(scalar(QStringLiteral("select group_concat(concat(old_values, '|', new_values) order by id) from audit")).toString(),
                   c.writes ? QStringLiteral("Name1=Иванов|Name1=Петров,money=1000|money=1001") : QStringLiteral("money=1000|money=1001"));
         EXPECT_EQ(scalar(QStringLiteral("select Name1 from abons where Id = 7")).toString(),
