@@ -795,6 +795,13 @@ void ClientDataSet::applyUpdates(bool readBackDefaults, const UpdateWriter& upda
         for (int f : d->tableColumns) v << row[f];
         return v;
     };
+    // The same of a row as it stands, read from the table's columns alone.
+    auto storedValues = [&](int storage) {
+        QVariantList v;
+        v.reserve(int(d->tableColumns.size()));
+        for (int f : d->tableColumns) v << d->rows.columns[f]->get(size_t(storage));
+        return v;
+    };
 
     QHash<QString, QSqlQuery> prepared;
     auto run = [&](const Statement& s) -> QSqlQuery& {
@@ -901,7 +908,7 @@ void ClientDataSet::applyUpdates(bool readBackDefaults, const UpdateWriter& upda
         if (it->second != Change::Modified) sendUpdates();
         switch (it->second) {
         case Change::Inserted: {
-            QVariantList values = tableValues(d->readRow(storage));
+            QVariantList values = storedValues(storage);
             if (autoKey >= 0 && values[autoKey].isNull()) {
                 // The key the table assigns is known only one row at a time.
                 sendGroup();
@@ -923,7 +930,7 @@ void ClientDataSet::applyUpdates(bool readBackDefaults, const UpdateWriter& upda
         }
         case Change::Modified: {
             const QVariantList original = tableValues(d->originals[storage]);
-            Statement s = statements.update(original, tableValues(d->readRow(storage)));
+            Statement s = statements.update(original, storedValues(storage));
             if (s.sql.isEmpty()) break;
             if (s.sql != updateSql || updateBinds.size() >= kRowsPerInsert) sendUpdates();
             updateSql = s.sql;
