@@ -13,6 +13,7 @@
 #include <QSqlIndex>
 #include <QSqlRecord>
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -150,6 +151,13 @@ struct ClientDataSet::Impl {
         v.reserve(dataCount());
         for (const auto& c : rows.columns) v << c->get(size_t(storage));
         return v;
+    }
+    // The data fields whose stored values differ from `v`.
+    QList<int> differingFields(int storage, const QVariantList& v) const {
+        QList<int> differing;
+        for (int i = 0; i < dataCount(); ++i)
+            if (!rows.columns[i]->equals(size_t(storage), v[i])) differing << i;
+        return differing;
     }
     void writeRow(int storage, const QVariantList& v) {
         for (int i = 0; i < dataCount(); ++i) rows.columns[i]->set(size_t(storage), v[i]);
@@ -453,15 +461,15 @@ bool ClientDataSet::mergeRows(const QString& sql, const QVariantList& binds, con
         returned.insert(key);
         int storage = d->storageOf(keyField, key);
         if (isHeld(storage)) {
-            bool changed = false;
+            QList<int> changed;
             for (int c = 0; c < fieldCount; ++c) {
                 const QVariant v = valueOf(c, r);
                 Column& column = *d->rows.columns[size_t(c)];
                 if (column.equals(size_t(storage), v)) continue;
                 column.set(size_t(storage), v);
-                changed = true;
+                changed << c;
             }
-            if (changed && !quiet) emit rowChanged(d->positionOf(storage));
+            if (!changed.isEmpty() && !quiet) emit rowChanged(d->positionOf(storage), changed);
             continue;
         }
         storage = d->newStorageRow();
@@ -589,7 +597,7 @@ void ClientDataSet::setValue(int column, const QVariant& v) {
     if (!d->editing()) edit();
     d->buffer[column] = converted;
     d->modified = true;
-    emit rowChanged(d->cur);
+    emit rowChanged(d->cur, {column});
 }
 
 bool ClientDataSet::isModified() const { return d->editing() && d->modified; }
@@ -660,11 +668,12 @@ void ClientDataSet::post() {
         d->changes[storage] = Change::Modified;
         d->changeOrder.push_back(storage);
     }
+    const QList<int> written = d->differingFields(storage, d->buffer);
     d->writeRow(storage, d->buffer);
     d->buffer.clear();
     d->modified = false;
     d->state = State::Browse;
-    emit rowChanged(d->cur);
+    if (!written.isEmpty()) emit rowChanged(d->cur, written);
     emit stateChanged();
     if (afterPost) afterPost(*this);
 }
@@ -674,6 +683,7 @@ void ClientDataSet::cancel() {
     emit editorsToDrop();
     if (!d->editing()) return;
     const bool inserting = d->state == State::Insert;
+    const QList<int> dropped = inserting ? QList<int>() : d->differingFields(d->order[d->cur], d->buffer);
     d->buffer.clear();
     d->modified = false;
     d->state = State::Browse;
@@ -685,8 +695,8 @@ void ClientDataSet::cancel() {
         if (d->cur < 0 && d->count() > 0) d->cur = 0;
         d->eof = d->count() == 0;
         emit currentChanged(d->cur);
-    } else {
-        emit rowChanged(d->cur);
+    } else if (!dropped.isEmpty()) {
+        emit rowChanged(d->cur, dropped);
     }
     emit stateChanged();
     if (afterCancel) afterCancel(*this);
@@ -963,14 +973,22 @@ void ClientDataSet::applyUpdates(bool readBackDefaults, const UpdateWriter& upda
             d->baseOrder = baseOrder;
         });
 
-    for (const auto& [storage, key] : assignedKeys)
-        d->rows.columns[d->tableColumns[autoKey]]->set(size_t(storage), key);
+    std::map<int, QList<int>> changedFields;  // by storage row, for the views
+    for (const auto& [storage, key] : assignedKeys) {
+        const int field = d->tableColumns[autoKey];
+        d->rows.columns[field]->set(size_t(storage), key);
+        changedFields[storage] << field;
+    }
     if (!assignedKeys.empty() || !reread.empty()) d->storageByKeyValid = false;
     for (const auto& [storage, row] : reread) {
         for (size_t i = 0; i < d->tableColumns.size(); ++i) {
-            Column& c = *d->rows.columns[d->tableColumns[i]];
+            const int field = d->tableColumns[i];
+            Column& c = *d->rows.columns[field];
             try {
-                c.set(size_t(storage), c.convert(row[int(i)], d->fields[d->tableColumns[i]].name));
+                const QVariant v = c.convert(row[int(i)], d->fields[field].name);
+                if (c.equals(size_t(storage), v)) continue;
+                c.set(size_t(storage), v);
+                if (!changedFields[storage].contains(field)) changedFields[storage] << field;
             } catch (const DatabaseError&) {
                 // Stored, only not shown: the next refresh brings it.
             }
@@ -983,16 +1001,11 @@ void ClientDataSet::applyUpdates(bool readBackDefaults, const UpdateWriter& upda
     d->changeOrder.clear();
     d->originals.clear();
     if (reordered) d->baseOrder = d->order;
-    std::vector<int> positionOf;
-    if (!assignedKeys.empty() || !reread.empty()) {
-        positionOf.assign(d->rows.count, -1);
-        for (size_t p = 0; p < d->order.size(); ++p) positionOf[size_t(d->order[p])] = int(p);
-    }
-    auto shown = [&](int storage) {
-        if (positionOf[size_t(storage)] >= 0) emit rowChanged(positionOf[size_t(storage)]);
-    };
-    for (const auto& changed : assignedKeys) shown(changed.first);
-    for (const auto& changed : reread) shown(changed.first);
+    if (changedFields.empty()) return;
+    std::vector<int> positionOf(d->rows.count, -1);
+    for (size_t p = 0; p < d->order.size(); ++p) positionOf[size_t(d->order[p])] = int(p);
+    for (const auto& [storage, fields] : changedFields)
+        if (!fields.isEmpty() && positionOf[size_t(storage)] >= 0) emit rowChanged(positionOf[size_t(storage)], fields);
 }
 
 std::vector<ClientDataSet::ColumnChange> ClientDataSet::pendingModification(const QString& keyField, qint64 key) {

@@ -153,7 +153,9 @@ Q_SIGNALS:
     void reset();                   // opened, closed, refreshed or reordered: re-read everything
     void rowsInserted(int row, int count);
     void rowsRemoved(int row, int count);
-    void rowChanged(int row);       // values of one row changed (edit buffer or post)
+    // Values of one row changed (edit buffer, post, re-read): `fields` are the data fields whose values the
+    // views now see differently, so that a sorted view re-sorts only when its sort column moved.
+    void rowChanged(int row, const QList<int>& fields);
     void currentChanged(int row);   // the current record moved (0-based, -1 when none)
     void stateChanged();
     // For grids: an open cell editor hands its text to the record now (a post or a move of the record follows),

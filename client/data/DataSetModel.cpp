@@ -48,11 +48,25 @@ DataSetModel::DataSetModel(ClientDataSet& ds, QVector<DataSetColumn> columns, QO
         rows_ -= count;
         endRemoveRows();
     });
-    connect(ds_, &ClientDataSet::rowChanged, this, [this](int row) {
-        if (row >= 0 && row < rows_ && !columns_.isEmpty())
-            emit dataChanged(index(row, 0), index(row, int(columns_.size()) - 1));
-    });
+    connect(ds_, &ClientDataSet::rowChanged, this, &DataSetModel::rowValuesChanged);
     connect(ds_, &ClientDataSet::currentChanged, this, &DataSetModel::currentRowChanged);
+}
+
+void DataSetModel::rowValuesChanged(int row, const QList<int>& fields) {
+    if (row < 0 || row >= rows_) return;
+    // Only the columns that show a changed field (and the calculated ones, which may follow any field), each
+    // run of neighbours told at once: a sorting view above re-sorts only when its own column changed.
+    auto affected = [&](int column) {
+        const int field = fieldOf_[column];
+        return columns_[column].kind == EditorKind::Calculated || ds_->isCalculated(field) || fields.contains(field);
+    };
+    for (int first = 0; first < columns_.size(); ++first) {
+        if (!affected(first)) continue;
+        int last = first;
+        while (last + 1 < columns_.size() && affected(last + 1)) ++last;
+        emit dataChanged(index(row, first), index(row, last));
+        first = last;
+    }
 }
 
 void DataSetModel::setColumns(QVector<DataSetColumn> columns) {

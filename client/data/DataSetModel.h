@@ -67,6 +67,7 @@ Q_SIGNALS:
     void currentRowChanged(int row);  // the dataset's current record moved (0-based, -1 when empty)
 
 private:
+    void rowValuesChanged(int row, const QList<int>& fields);
     QVariant display(int row, const DataSetColumn& c, const QVariant& v) const;
     void mapFields();
 

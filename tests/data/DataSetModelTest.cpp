@@ -6,6 +6,7 @@
 #include "support/TestDatabase.h"
 
 #include <QDate>
+#include <QSet>
 #include <gtest/gtest.h>
 
 using namespace kavrin;
@@ -218,4 +219,35 @@ TEST_F(ModelTest, SortsByTypedValues) {
     EXPECT_EQ(shownIds(), (QList<int>{11, 9, 7, 5}));
     proxy.sort(model.columnOf("Data_Create"), Qt::AscendingOrder);
     EXPECT_EQ(shownIds().first(), 11);  // empty first
+}
+
+// A change tells only the columns that show a changed field (and the calculated ones): the sorted view keeps
+// its order without re-laying out every row, until its own sort column changes.
+TEST_F(ModelTest, AChangeReSortsOnlyWhenItsSortColumnMoved) {
+    proxy.sort(model.columnOf("Name1"), Qt::AscendingOrder);
+    int layouts = 0;
+    QSet<int> told;
+    QObject::connect(&proxy, &QAbstractItemModel::layoutChanged, [&layouts] { ++layouts; });
+    QObject::connect(&model, &QAbstractItemModel::dataChanged, [&told](const QModelIndex& a, const QModelIndex& b) {
+        for (int c = a.column(); c <= b.column(); ++c) told << c;
+    });
+    ASSERT_TRUE(abons.locate("Id", 7));
+    abons.setValue("money", 500);  // shown only through the calculated column
+    abons.setValue("Data_Create", QDate(2024, 4, 1));
+    abons.post();
+    EXPECT_EQ(told, (QSet<int>{3, 5}));
+    EXPECT_EQ(layouts, 0);
+    EXPECT_EQ(cell(abons.recNo() - 1, "money_new").toString(), "5");
+
+    exec("update abons set Tel = '55-10', Name1 = 'Абрамов' where Id = 11");
+    told.clear();
+    abons.refreshKeys({5, 11});  // another desk's change: 5 as it was, 11 with a new name and phone
+    EXPECT_EQ(told, (QSet<int>{1, 5}));
+    EXPECT_EQ(layouts, 1);
+    EXPECT_EQ(shownIds(), (QList<int>{11, 5, 9, 7}));
+
+    abons.setValue("Name1", "Ааронов");
+    EXPECT_EQ(shownIds(), (QList<int>{7, 11, 5, 9}));
+    abons.cancel();
+    EXPECT_EQ(shownIds(), (QList<int>{11, 5, 9, 7}));
 }
