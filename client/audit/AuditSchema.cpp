@@ -6,7 +6,6 @@
 #include "data/Sql.h"
 
 #include <QHash>
-#include <algorithm>
 
 namespace kavrin::audit {
 namespace {
@@ -105,11 +104,14 @@ void upgrade(const std::function<QSqlQuery(const QString&)>& run) {
     for (QSqlQuery q = execSql(audit_sql::selectTriggers); q.next();) existing.insert(q.value(0).toString(), q.value(1).toString());
     QHash<QString, QStringList> columnsOf;
     std::vector<TypedColumn> subscriberColumns;
+    QString subscriberKey;
     for (const AuditedTable& table : auditedTables()) {
         QStringList& columns = columnsOf[table.name];
+        const bool subscribers = table.name == QLatin1String("abons");
+        if (subscribers) subscriberKey = table.key;
         for (QSqlQuery q = execSql(audit_sql::selectColumns, {table.name}); q.next();) {
             columns << q.value(0).toString();
-            if (table.name == QLatin1String("abons"))
+            if (subscribers)
                 subscriberColumns.push_back(
                     {q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()});
         }
@@ -123,11 +125,9 @@ void upgrade(const std::function<QSqlQuery(const QString&)>& run) {
     const QStringList& journal = columnsOf[QStringLiteral("prihod_rashod")];
     if (scalarSql(audit_sql::selectRoutineBody, {kPaymentBookingName}).toString() != paymentBookingBody(subscribers, journal))
         run(createPaymentBooking(subscribers, journal));
-    const QString key = std::find_if(auditedTables().begin(), auditedTables().end(), [](const AuditedTable& t) {
-                            return t.name == QLatin1String("abons");
-                        })->key;
-    if (scalarSql(audit_sql::selectRoutineBody, {kSubscriberEditsName}).toString() != subscriberEditsBody(subscriberColumns, key))
-        run(createSubscriberEdits(subscriberColumns, key));
+    if (scalarSql(audit_sql::selectRoutineBody, {kSubscriberEditsName}).toString() !=
+        subscriberEditsBody(subscriberColumns, subscriberKey))
+        run(createSubscriberEdits(subscriberColumns, subscriberKey));
 }
 
 }  // namespace kavrin::audit

@@ -5,7 +5,6 @@
 #include "data/Sql.h"
 
 #include <QDate>
-#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -50,26 +49,21 @@ QString editsTable(const std::vector<TypedColumn>& columns, const QString& key) 
     return QStringLiteral("JSON_TABLE(edits, '$[*]' COLUMNS (") + parts.join(QStringLiteral(", ")) + QStringLiteral(")) v");
 }
 
-// Values as the server reads them back into the columns' types; nullopt for a kind the batch does not carry.
+// The values an import line gives, as the server reads them back; nullopt for any other kind (the plain
+// statement then).
 std::optional<QJsonValue> jsonValue(const QVariant& v) {
     if (v.isNull()) return QJsonValue(QJsonValue::Null);
     switch (v.metaType().id()) {
     case QMetaType::QString:
         return QJsonValue(v.toString());
-    case QMetaType::Bool:
-        return QJsonValue(v.toBool() ? 1 : 0);
     case QMetaType::Int:
     case QMetaType::Short:
     case QMetaType::UShort:
     case QMetaType::UInt:
     case QMetaType::LongLong:
         return QJsonValue(v.toLongLong());
-    case QMetaType::ULongLong:
-        return QJsonValue(QString::number(v.toULongLong()));
     case QMetaType::QDate:
         return QJsonValue(v.toDate().toString(Qt::ISODate));
-    case QMetaType::QDateTime:
-        return QJsonValue(v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
     default:
         return std::nullopt;
     }
@@ -79,10 +73,10 @@ std::optional<QJsonValue> jsonValue(const QVariant& v) {
 
 const QStringList& editableSubscriberColumns() {
     static const QStringList columns = {
-        QStringLiteral("Name1"),       QStringLiteral("Name2"), QStringLiteral("Name3"),    QStringLiteral("N_Street"),
-        QStringLiteral("Dom"),         QStringLiteral("Drob"),  QStringLiteral("Kvartira"), QStringLiteral("Tel"),
-        QStringLiteral("Mob"),         QStringLiteral("Data_Create"), QStringLiteral("lock"), QStringLiteral("money"),
-        QStringLiteral("abonplata"),   QStringLiteral("flag_for_abonplata")};
+        QStringLiteral("Name1"), QStringLiteral("Name2"),       QStringLiteral("Name3"), QStringLiteral("N_Street"),
+        QStringLiteral("Dom"),   QStringLiteral("Drob"),        QStringLiteral("Kvartira"), QStringLiteral("Tel"),
+        QStringLiteral("Mob"),   QStringLiteral("Data_Create"), QStringLiteral("lock"),  QStringLiteral("money"),
+        QStringLiteral("abonplata"), QStringLiteral("flag_for_abonplata")};
     return columns;
 }
 
