@@ -104,7 +104,8 @@ protected:
 
     // The three nodes hold the same rows.
     void expectNodesAgree() {
-        const QString tables = QStringLiteral("abons, prihod_rashod, spisanie, zadaniya, svobodnie_mesta, tmp_ot4et");
+        const QString tables = QStringLiteral(
+            "abons, prihod_rashod, spisanie, zadaniya, svobodnie_mesta, tmp_ot4et, ostrel_state, ostrel_lease");
         QStringList sums;
         for (int n = 1; n <= 3; ++n) {
             QSqlDatabase db = node(n);
