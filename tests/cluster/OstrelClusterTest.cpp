@@ -3,6 +3,8 @@
 #include "ClusterFixture.h"
 #include "ServerTestSupport.h"
 
+#include <QDir>
+#include <future>
 #include <map>
 
 namespace kavrin::test {
@@ -22,7 +24,9 @@ protected:
             for (std::size_t i = 0; i < nodes.size(); ++i)
                 sources.push_back({i ? name + "_" + std::to_string(i + 1) : name, QStringLiteral("127.0.0.1"),
                                    port(nodes[i])});
-        ostrel::test::useDataSources(dir_.filePath(QStringLiteral("odbc")), sources);
+        // One folder for the whole run: the driver manager keeps what it read of odbc.ini.
+        ostrel::test::useDataSources(QDir::tempPath() + QStringLiteral("/ostrel-cluster-odbc-%1").arg(basePort()),
+                                     sources);
     }
 
     // `count` tasks for 100 slots, queued through node 1 in one statement: slot 1 + i % 100, record i.
@@ -50,13 +54,16 @@ protected:
     }
 };
 
-// Two servers on two nodes: the named lock of each node is its own, yet only one of them carries out the
-// queue, and each task once.
+// Two servers started at the same moment on two nodes: the named lock of each node is its own and both
+// claim the queue at once, yet only one of them carries it out, and each task once.
 TEST_F(OstrelClusterTest, TwoServersOnTwoNodesCarryOutEachTaskOnce) {
     constexpr int kTasks = 1000;
     queueTasks(kTasks);
-    std::unique_ptr<WorkerOnThread> servers[] = {std::unique_ptr<WorkerOnThread>(server("Node1")),
-                                                 std::unique_ptr<WorkerOnThread>(server("Node2"))};
+    const auto starting = [](const char* dataSource) {
+        return std::async(std::launch::async, [dataSource] { return std::unique_ptr<WorkerOnThread>(server(dataSource)); });
+    };
+    auto onNode1 = starting("Node1"), onNode2 = starting("Node2");
+    std::unique_ptr<WorkerOnThread> servers[] = {onNode1.get(), onNode2.get()};
     for (auto& s : servers) s->start();
     EXPECT_TRUE(waitForQueue([](int left) { return left == 0; }, 240000));
     for (auto& s : servers) s->stop();
@@ -94,6 +101,7 @@ TEST_F(OstrelClusterTest, NodeKilledUnderTheServerLosesAndRepeatsNothing) {
     EXPECT_EQ(ids, queued) << "each task carried out once";
     const QStringList log = server->host.logLines();
     EXPECT_FALSE(log.filter(QStringLiteral("Потеряна связь с базой данных")).isEmpty()) << log.join(u'\n').toStdString();
+    EXPECT_FALSE(log.filter(QStringLiteral("Связь с базой данных восстановлена")).isEmpty()) << log.join(u'\n').toStdString();
 
     ASSERT_EQ(cluster({QStringLiteral("start"), QStringLiteral("2")}), 0);
     closeNodes();
