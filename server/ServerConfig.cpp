@@ -39,7 +39,7 @@ bool applySetting(ServerConfig& c, std::string_view line) {
         {"quiet_ms", &ServerConfig::QuietMs},            {"max_slots", &ServerConfig::MaxSlots},
         {"refusal_limit", &ServerConfig::RefusalLimit},  {"sender_timeout_s", &ServerConfig::SenderTimeoutS},
         {"old_logs", &ServerConfig::OldLogs},            {"fault_pause_ms", &ServerConfig::FirstPauseMs},
-        {"db_timeout_s", &ServerConfig::DbTimeoutS},
+        {"db_timeout_s", &ServerConfig::DbTimeoutS},     {"lease_s", &ServerConfig::LeaseS},
     };
     if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos || value.size() > 9) return false;
     for (const auto& s : settings)

@@ -27,6 +27,7 @@ struct ServerConfig {
     int OldLogs = 5;           // old_logs: rotated logs kept
     int FirstPauseMs = 1000;   // fault_pause_ms: the first pause after a fault (it doubles up to 30 s)
     int DbTimeoutS = 20;       // db_timeout_s: connect, read and write limit on the database connection
+    int LeaseS = 30;           // lease_s: the queue stays this server's this long without a renewal
 
     bool deviceMode() const { return Mode == 1; }
 };

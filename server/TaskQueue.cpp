@@ -120,22 +120,6 @@ bool TaskQueue::readRow(TaskRow& task) {
     return true;
 }
 
-ClaimResult TaskQueue::claim() {
-    OdbcStatement statement(connection_);
-    if (!statement.execDirect(kClaimSql) || !odbcOk(SQLFetch(statement.handle()))) {
-        lastError_ = statement.diagnostics();
-        return ClaimResult::Failed;
-    }
-    SQLBIGINT value = 0;
-    SQLLEN indicator = 0;
-    if (!odbcOk(SQLGetData(statement.handle(), 1, SQL_C_SBIGINT, &value, sizeof value, &indicator)) ||
-        indicator == SQL_NULL_DATA) {
-        lastError_ = "get_lock gave no answer";
-        return ClaimResult::Failed;
-    }
-    return value == 1 ? ClaimResult::Claimed : ClaimResult::HeldElsewhere;
-}
-
 long long TaskQueue::countWaiting() {
     OdbcStatement count(connection_);
     if (!count.execDirect(kCountSql) || !odbcOk(SQLFetch(count.handle()))) return -1;

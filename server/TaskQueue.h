@@ -10,7 +10,6 @@
 namespace ostrel {
 
 enum class FetchResult { Task, Empty, Failed };
-enum class ClaimResult { Claimed, HeldElsewhere, Failed };
 
 class TaskQueue {
 public:
@@ -20,10 +19,6 @@ public:
     FetchResult takeFirst(TaskRow& task);
     // Deletes the task; false when the database refused (the task is then carried out again next time).
     bool remove(std::int32_t id);
-
-    // Takes the queue's named lock for this connection's life; the database releases it when the connection
-    // dies, so a second Ostrel waits while the first is connected and takes over when it is gone.
-    ClaimResult claim();
 
     // How many tasks wait; -1 when the database did not say.
     long long countWaiting();
@@ -35,7 +30,6 @@ public:
     const std::string& lastError() const { return lastError_; }
 
     static constexpr const char* kSelectSql = "select * from zadaniya where id=(select min(id) from zadaniya)";
-    static constexpr const char* kClaimSql = "select get_lock('ostrel_zadaniya', 0)";
     static constexpr const char* kCountSql = "select count(*) from zadaniya";
 
 private:

@@ -54,7 +54,9 @@ constexpr auto kSenderRetry = std::chrono::seconds(60);
 TaskWorker::TaskWorker(const ServerConfig& config, ServerState& state, OdbcConnection& connection, WorkerHost& host,
                        TaskLinkFactory links, std::filesystem::path folder)
     : config_(config), state_(state), connection_(connection), host_(host), makeLink_(std::move(links)),
-      folder_(std::move(folder)), queue_(connection), userBin_(folder_ / kUserFileName),
+      folder_(std::move(folder)), queue_(connection),
+      lease_(connection, std::chrono::seconds(config.LeaseS), [this](const QString& line) { log(line); }),
+      userBin_(folder_ / kUserFileName),
       databaseLost_(!connection.connected()), everConnected_(connection.connected()), pendingFile_(folder_),
       faultPauseMs_(config.FirstPauseMs),
       stateTable_(connection, config, folder_, [this](const QString& line) { log(line); }) {
@@ -92,7 +94,7 @@ bool TaskWorker::begin() {
     if (databaseLost_) ensureDatabase();
     // The queue is claimed early, so that the operators see this server (and a device it waits for) at once;
     // when another Ostrel holds it, the passes wait for it as before.
-    if (!databaseLost_ && queue_.claim() == ClaimResult::Claimed) queueClaimed_ = true;
+    if (!databaseLost_ && lease_.claim() == ClaimResult::Claimed) queueClaimed_ = true;
     openLink1();
     link2_ = makeLink_(config_.Port2, config_.Address2);
     for (;;) {
@@ -129,6 +131,7 @@ TaskWorker::Pass TaskWorker::pass() {
     alive();
     if (!ensureDatabase()) return Pass::Failed;
     if (!queueClaimed_ && !claimQueue()) return Pass::Failed;
+    if (!keepQueue()) return Pass::Failed;
     if (pendingDelete_) {
         if (!queue_.remove(*pendingDelete_)) {
             databaseLost(queue_.lastError());
@@ -152,6 +155,8 @@ TaskWorker::Pass TaskWorker::pass() {
     case FetchResult::Task:
         break;
     }
+    // The fence: the fetch may have taken long enough for the lease to need renewing first.
+    if (!lease_.safe() && !keepQueue()) return Pass::Failed;
     std::string unfit = findUnfit(task, config_.MaxSlots);
     switch (unfit.empty() ? carryOut(task, unfit) : Outcome::SetAside) {
     case Outcome::Fatal: return Pass::Fatal;
@@ -205,25 +210,59 @@ TaskWorker::Pass TaskWorker::setAside(const TaskRow& task, const std::string& re
 }
 
 bool TaskWorker::claimQueue() {
-    switch (queue_.claim()) {
+    switch (lease_.claim()) {
     case ClaimResult::Claimed:
         queueClaimed_ = true;
+        fenced_ = false;
         stateTable_.reset();
         if (waitingForQueue_) log(QStringLiteral("Очередь заданий освободилась: Ostrel продолжает работу"));
         waitingForQueue_ = false;
         faultCleared();
         return true;
-    case ClaimResult::HeldElsewhere: {
-        const QString what = QStringLiteral("Очередь заданий обслуживает другой Ostrel на этой базе данных; ожидание");
-        if (!waitingForQueue_) log(what);
-        waitingForQueue_ = true;
-        status_.lastError = what;
-        waitOutFault();
+    case ClaimResult::HeldElsewhere:
+        waitForQueue();
         return false;
-    }
     case ClaimResult::Failed: break;
     }
-    databaseLost(queue_.lastError());
+    databaseLost(lease_.lastError());
+    return false;
+}
+
+void TaskWorker::waitForQueue() {
+    const std::string& holder = lease_.otherHolder();
+    const QString what =
+        holder.empty() ? QStringLiteral("Очередь заданий обслуживает другой Ostrel на этой базе данных; ожидание")
+                       : QStringLiteral("Очередь заданий обслуживает другой Ostrel на этой базе данных (%1); ожидание")
+                             .arg(QString::fromStdString(holder));
+    if (!waitingForQueue_) log(what);
+    waitingForQueue_ = true;
+    status_.lastError = what;
+    waitOutFault();
+}
+
+bool TaskWorker::keepQueue() {
+    switch (lease_.renewIfDue()) {
+    case ClaimResult::Claimed:
+        if (lease_.safe()) {
+            fenced_ = false;
+            return true;
+        }
+        // Another server may take the queue over before long: nothing goes out until the lease is renewed.
+        if (!fenced_)
+            log(QStringLiteral("Право на очередь заданий не продлено вовремя (%1); задания не отправляются до продления")
+                    .arg(QString::fromStdString(lease_.lastError())));
+        fenced_ = true;
+        waitOutFault();
+        return false;
+    case ClaimResult::HeldElsewhere:
+        queueClaimed_ = false;
+        log(QStringLiteral("Очередь заданий перешла к другому Ostrel (%1): задания не отправляются")
+                .arg(QString::fromStdString(lease_.otherHolder())));
+        waitForQueue();
+        return false;
+    case ClaimResult::Failed: break;
+    }
+    databaseLost(lease_.lastError());
     return false;
 }
 
@@ -231,6 +270,7 @@ bool TaskWorker::ensureDatabase() {
     if (!databaseLost_) return true;
     queue_.close();
     queueClaimed_ = false;
+    lease_.connectionLost();
     std::string error;
     if (connection_.reconnect(&error)) {
         databaseLost_ = false;
@@ -252,8 +292,9 @@ bool TaskWorker::ensureDatabase() {
 
 void TaskWorker::databaseLost(const std::string& why) {
     queue_.close();
-    // The queue's lock went with the connection.
+    // The queue's lock went with the connection; its lease stays this server's until it runs out.
     queueClaimed_ = false;
+    lease_.connectionLost();
     if (!databaseLost_) {
         log(QStringLiteral("Потеряна связь с базой данных: %1").arg(QString::fromStdString(why)));
         faultCleared();
@@ -293,12 +334,22 @@ void TaskWorker::writeState(bool running, bool settled) {
 
 void TaskWorker::alive() {
     host_.alive();
+    // Long pauses and a slow sender must not let the lease run out either.
+    if (canWriteState()) lease_.renewIfDue();
     // Long pauses and a slow sender must not make the server look gone to the operators.
     if (canWriteState() && stateTable_.heartbeatDue()) publish(true);
 }
 
+void TaskWorker::releaseQueue() {
+    if (databaseLost_ || !queueClaimed_) return;
+    // Given up at once, so that a server waiting for the queue takes over without waiting for the lease to run out.
+    lease_.release();
+    queueClaimed_ = false;
+}
+
 void TaskWorker::end() {
     writeState(false, true);
+    releaseQueue();
     queue_.close();
     userBin_.close();
     state_.WorkerRunning = 0;
@@ -496,6 +547,7 @@ void TaskWorker::fatal(const QString& message) {
     log(message);
     status_.lastError = message;
     writeState(false, true);
+    releaseQueue();
     queue_.close();
     userBin_.close();
     state_.WorkerRunning = 0;

@@ -9,6 +9,7 @@
 // (the service), is waited out with the same growing pause.
 #include "Odbc.h"
 #include "PendingDelete.h"
+#include "QueueLease.h"
 #include "ServerConfig.h"
 #include "ServerState.h"
 #include "StateTable.h"
@@ -73,6 +74,9 @@ private:
     bool deviceReady(QString& trouble);
     void openLink1();
     bool claimQueue();
+    bool keepQueue();
+    void waitForQueue();
+    void releaseQueue();
     void runSender();
     Outcome writeFiles(const TaskRow& task, std::string& unfit);
     Outcome fileTrouble(const QString& message);
@@ -99,6 +103,7 @@ private:
     TaskLinkFactory makeLink_;
     const std::filesystem::path folder_;
     TaskQueue queue_;
+    QueueLease lease_;  // the queue is this server's alone, on one server and across a cluster
     UserBinFile userBin_;
     std::unique_ptr<TaskLink> link1_;
     std::unique_ptr<TaskLink> link2_;
@@ -106,7 +111,8 @@ private:
     bool everConnected_ = false;
     std::optional<std::int32_t> pendingDelete_;  // carried out, but its delete did not reach the database
     PendingDelete pendingFile_;                  // the same, kept over a stop
-    bool queueClaimed_ = false;                  // this connection holds the queue's lock
+    bool queueClaimed_ = false;                  // this server holds the queue (its lock and its lease)
+    bool fenced_ = false;                        // the lease was not renewed in time: nothing goes out (logged once)
     bool waitingForQueue_ = false;               // another Ostrel holds it (logged once)
     bool linkReady_ = false;                     // the device answered who it is since the port was opened
     std::string deviceIdentity_;                 // the device the port was first opened on

@@ -550,6 +550,17 @@ CREATE TABLE IF NOT EXISTS `ostrel_state` (
   `updated_at` DATETIME NOT NULL,
   PRIMARY KEY (`id`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+-- The lease on the task queue (row 1): which Ostrel carries out the tasks, whichever cluster node it works on.
+-- Taken and renewed by that Ostrel (renewed_at by the database's clock, `node` the server it took it on);
+-- free when `holder` is empty.
+CREATE TABLE IF NOT EXISTS `ostrel_lease` (
+  `id` TINYINT UNSIGNED NOT NULL,
+  `holder` VARCHAR(255) NOT NULL DEFAULT '',
+  `node` VARCHAR(255) NOT NULL DEFAULT '',
+  `renewed_at` DATETIME(6) NULL,
+  PRIMARY KEY (`id`)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+INSERT IGNORE INTO `ostrel_lease` (`id`) VALUES (1);
 -- ---- Task server's state (end) --------------------------------------------------------------------------------
 
 -- ---- Roles and grants (begin) ------------------------------------------------------------------------
@@ -736,9 +747,10 @@ GRANT LOCK TABLES, SHOW VIEW ON kavrin.* TO `kavrin_charge`;
 GRANT CREATE TEMPORARY TABLES ON kavrin.* TO `kavrin_charge`;
 GRANT SELECT, DELETE ON `kavrin`.`zadaniya` TO `kavrin_ostrel`;
 GRANT SELECT, INSERT, UPDATE, DELETE, CREATE ON `kavrin`.`ostrel_state` TO `kavrin_ostrel`;
+GRANT SELECT, INSERT, UPDATE ON `kavrin`.`ostrel_lease` TO `kavrin_ostrel`;
 DELIMITER $$
 CREATE OR REPLACE PROCEDURE `kavrin`.`kavrin_account`(IN action VARCHAR(16), IN account VARCHAR(80), IN new_role VARCHAR(64), IN pw_hash VARCHAR(64))
-  SQL SECURITY DEFINER COMMENT 'kavrin grants 6'
+  SQL SECURITY DEFINER COMMENT 'kavrin grants 7'
 BEGIN
   DECLARE target VARCHAR(200) DEFAULT CONCAT(QUOTE(account), '@''%''');
   DECLARE is_person BOOLEAN DEFAULT EXISTS (SELECT 1 FROM mysql.roles_mapping WHERE User = account AND Host = '%' AND Role IN ('kavrin_cashier', 'kavrin_operator', 'kavrin_admin', 'kavrin_charge', 'kavrin_ostrel'));

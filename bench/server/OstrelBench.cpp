@@ -3,7 +3,8 @@
 //   ostrel_bench [--tasks N] [--device-tasks M] [--hangup-seconds S]
 //
 // Needs the private MariaDB (KAVRIN_DB_PORT, KAVRIN_DB_PASSWORD as for scripts/db). It works in a database
-// of its own, `kavrin_bench`, holding only a copy of the task table, so a real queue is never touched.
+// of its own, `kavrin_bench`, holding only copies of the task table and the queue's lease, so a real queue is
+// never touched.
 //
 // File mode: N type-1 tasks drained by the worker into user.bin, against a bare ODBC loop doing one select
 // and one delete per task on the same N rows. Device mode: M type-1 tasks sent by the worker to the head-end
@@ -202,6 +203,10 @@ int main(int argc, char** argv) {
         exec(admin, "create database if not exists kavrin_bench");
         exec(admin, "drop table if exists kavrin_bench.zadaniya");
         exec(admin, "create table kavrin_bench.zadaniya like kavrin.zadaniya");
+        // The queue's lease, so that its renewals are part of the figures.
+        exec(admin, "drop table if exists kavrin_bench.ostrel_lease");
+        exec(admin, "create table kavrin_bench.ostrel_lease like kavrin.ostrel_lease");
+        exec(admin, "insert into kavrin_bench.ostrel_lease (id) values (1)");
     }
     defineDataSource(folder / "odbc", port, "kavrin_bench");
     OdbcConnection db;

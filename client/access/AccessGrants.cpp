@@ -117,6 +117,8 @@ std::vector<Grant> layeredGrants() {
     // CREATE also lets the grant be given before the table exists).
     g.push_back({kOstrel, QStringLiteral("SELECT, DELETE"), QStringLiteral("zadaniya")});
     g.push_back({kOstrel, QStringLiteral("SELECT, INSERT, UPDATE, DELETE, CREATE"), QStringLiteral("ostrel_state")});
+    // The lease that makes it the one server carrying out the queue (row 1 made again when missing).
+    g.push_back({kOstrel, QStringLiteral("SELECT, INSERT, UPDATE"), QStringLiteral("ostrel_lease")});
     return g;
 }
 

@@ -97,6 +97,9 @@ class FilterProxyModel::Sorter : public QSortFilterProxyModel {
 public:
     using QSortFilterProxyModel::QSortFilterProxyModel;
 
+    // Tells the layer above that sorted row `row` changed, so that it tests that row's filter again.
+    void tellChanged(int row) { emit dataChanged(index(row, 0), index(row, 0), {FilterProxyModel::RowTestRole}); }
+
 protected:
     bool lessThan(const QModelIndex& left, const QModelIndex& right) const override {
         const QVariant a = left.data(DataSetModel::ValueRole), b = right.data(DataSetModel::ValueRole);
@@ -117,6 +120,8 @@ protected:
 
 FilterProxyModel::FilterProxyModel(QObject* parent) : QSortFilterProxyModel(parent), sorter_(new Sorter(this)) {
     QSortFilterProxyModel::setSourceModel(sorter_);
+    // A notice of this role (rowTestChanged) is one this layer must filter on.
+    setFilterRole(RowTestRole);
 }
 
 void FilterProxyModel::setSourceModel(QAbstractItemModel* model) {
@@ -163,6 +168,12 @@ QStringList FilterProxyModel::filterTexts() const {
 void FilterProxyModel::setRowTest(std::function<bool(int sourceRow)> test) {
     rowTest_ = std::move(test);
     refilter();
+}
+
+void FilterProxyModel::rowTestChanged(int datasetRow) {
+    if (!records_) return;
+    const QModelIndex sorted = sorter_->mapFromSource(records_->index(datasetRow, 0));
+    if (sorted.isValid()) sorter_->tellChanged(sorted.row());
 }
 
 bool FilterProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex&) const {

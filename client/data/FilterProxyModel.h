@@ -60,6 +60,10 @@ public:
     QStringList filterTexts() const;          // display texts of the active conditions
     // A second test every shown row must pass as well, by its dataset row (the search box); empty = none.
     void setRowTest(std::function<bool(int sourceRow)> test);
+    // The second test's answer for dataset row `datasetRow` may have changed: only that row is tested again.
+    void rowTestChanged(int datasetRow);
+    // The role of the notice rowTestChanged sends through the layers: nothing shown changed.
+    static constexpr int RowTestRole = Qt::UserRole + 100;
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;

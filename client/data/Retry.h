@@ -12,7 +12,10 @@
 
 namespace kavrin {
 
-inline constexpr int kRetryTries = 4;
+// Six attempts wait at most about three seconds in all: long enough for a charging pass's chunk on another
+// cluster node to commit (a payments batch meeting one was seen needing its fourth attempt), short enough for
+// a desk.
+inline constexpr int kRetryTries = 6;
 
 enum class Refusal {
     Final,          // an error retrying will not cure

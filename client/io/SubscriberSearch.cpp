@@ -4,6 +4,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 namespace kavrin {
 namespace {
 
@@ -19,19 +21,13 @@ QString digitsOf(const QString& s) {
 SubscriberSearch::SubscriberSearch(const ClientDataSet& abons, const ClientDataSet& streets, QObject* parent)
     : QObject(parent), abons_(abons), streets_(streets) {
     // Re-read rows or streets: the prepared texts are made again. Rows coming or going, and a changed row, are
-    // prepared alone. Views filtered by the search hear of it afterwards (matchesChanged), as they may have
-    // looked at the rows before this object did.
+    // prepared alone. Views filtered by the search hear of it afterwards, as they may have looked at the rows
+    // before this object did: of a row alone (rowMatchChanged) when only that row's match can differ.
     connect(&abons_, &ClientDataSet::reset, this, &SubscriberSearch::stale);
     connect(&streets_, &ClientDataSet::reset, this, &SubscriberSearch::stale);
     connect(&abons_, &ClientDataSet::rowsInserted, this, &SubscriberSearch::rowsInserted);
     connect(&abons_, &ClientDataSet::rowsRemoved, this, &SubscriberSearch::rowsRemoved);
-    connect(&abons_, &ClientDataSet::rowChanged, this, [this](int row) {
-        if (stale_ || row < 0 || size_t(row) >= rows_.size()) return;
-        rows_[size_t(row)] = rowText(row);
-        if (!isActive() || size_t(row) >= matched_.size()) return;
-        matched_[size_t(row)] = matchesAllWords(rows_[size_t(row)]);
-        emit matchesChanged();
-    });
+    connect(&abons_, &ClientDataSet::rowChanged, this, &SubscriberSearch::rowChanged);
 }
 
 void SubscriberSearch::stale() {
@@ -49,21 +45,35 @@ void SubscriberSearch::rowsInserted(int row, int count) {
     if (matched_.size() + size_t(count) == rows_.size()) {
         matched_.insert(matched_.begin() + row, size_t(count), 0);
         for (int r = row; r < row + count; ++r) matched_[size_t(r)] = matchesAllWords(rows_[size_t(r)]);
+        for (int r = row; r < row + count; ++r) emit rowMatchChanged(r);
     } else {
         match(false);
+        emit matchesChanged();
     }
-    emit matchesChanged();
 }
 
 void SubscriberSearch::rowsRemoved(int row, int count) {
     if (stale_ || row < 0 || count < 0 || size_t(row + count) > rows_.size()) return stale();
     rows_.erase(rows_.begin() + row, rows_.begin() + row + count);
     if (!isActive()) return;
-    if (matched_.size() == rows_.size() + size_t(count))
+    // Views drop the removed rows themselves; the others keep their matches.
+    if (matched_.size() == rows_.size() + size_t(count)) {
         matched_.erase(matched_.begin() + row, matched_.begin() + row + count);
-    else
-        match(false);
+        return;
+    }
+    match(false);
     emit matchesChanged();
+}
+
+void SubscriberSearch::rowChanged(int row, const QList<int>& fields) {
+    if (stale_ || row < 0 || size_t(row) >= rows_.size()) return;
+    if (std::none_of(std::begin(fields_), std::end(fields_), [&fields](int f) { return fields.contains(f); })) return;
+    rows_[size_t(row)] = rowText(row);
+    if (!isActive() || size_t(row) >= matched_.size()) return;
+    const char matches = matchesAllWords(rows_[size_t(row)]);
+    if (matched_[size_t(row)] == matches) return;
+    matched_[size_t(row)] = matches;
+    emit rowMatchChanged(row);
 }
 
 void SubscriberSearch::prepare() {

@@ -38,12 +38,16 @@ public:
 signals:
     // The register changed under an active search: what matches was worked out again.
     void matchesChanged();
+    // Whether dataset row `row` matches may differ from what views filtered by the search last saw: a row came
+    // in, or a change of the row turned its match.
+    void rowMatchChanged(int row);
 
 private:
     void rebuild() const;
     void stale();
     void rowsInserted(int row, int count);
     void rowsRemoved(int row, int count);
+    void rowChanged(int row, const QList<int>& fields);
     QString rowText(int row) const;
     void match(bool narrowOnly);
     bool matchesAllWords(const QString& rowText) const;

@@ -89,7 +89,8 @@ void addReplicationKeys(Run& run) {
     for (const QString& table : keyless) run(kReplicationKeyAddition.arg(table));
 }
 
-// The task server's state row, which the status bar shows (written by Ostrel; see server/StateTable.h).
+// The task server's state row, which the status bar shows (written by Ostrel; see server/StateTable.h), and
+// the lease that lets one Ostrel carry out the queue, whichever cluster node it works on (server/QueueLease.h).
 const QString kTaskServerStateTable = QStringLiteral(
     "CREATE TABLE IF NOT EXISTS `kavrin`.`ostrel_state` (`id` TINYINT UNSIGNED NOT NULL, `host` VARCHAR(255) NOT "
     "NULL DEFAULT '', `folder` VARCHAR(1024) NOT NULL DEFAULT '', `running` TINYINT(1) NOT NULL DEFAULT 0, `mode` "
@@ -97,12 +98,23 @@ const QString kTaskServerStateTable = QStringLiteral(
     "DEFAULT 0, `fault` TINYINT(1) NOT NULL DEFAULT 0, `waiting` INT NULL, `last_task_id` INT NULL, `last_task_at` "
     "DATETIME NULL, `last_error` VARCHAR(2048) NULL, `last_error_at` DATETIME NULL, `updated_at` DATETIME NOT NULL, "
     "PRIMARY KEY (`id`)) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;");
-const QString kTaskServerStateProbe = QStringLiteral(
-    "select 1 from information_schema.TABLES where TABLE_SCHEMA = DATABASE() and TABLE_NAME = 'ostrel_state'");
+const QString kQueueLeaseTable[] = {
+    QStringLiteral("CREATE TABLE IF NOT EXISTS `kavrin`.`ostrel_lease` (`id` TINYINT UNSIGNED NOT NULL, `holder` "
+                   "VARCHAR(255) NOT NULL DEFAULT '', `node` VARCHAR(255) NOT NULL DEFAULT '', `renewed_at` "
+                   "DATETIME(6) NULL, PRIMARY KEY (`id`)) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;"),
+    QStringLiteral("INSERT IGNORE INTO `kavrin`.`ostrel_lease` (`id`) VALUES (1);"),
+};
+const QString kTaskServerTablesProbe = QStringLiteral(
+    "select TABLE_NAME from information_schema.TABLES where TABLE_SCHEMA = DATABASE() and TABLE_NAME in "
+    "('ostrel_state', 'ostrel_lease')");
 
 template <typename Run>
-void addTaskServerState(Run& run) {
-    if (!run(kTaskServerStateProbe).next()) run(kTaskServerStateTable);
+void addTaskServerTables(Run& run) {
+    QStringList present;
+    for (QSqlQuery q = run(kTaskServerTablesProbe); q.next();) present << q.value(0).toString();
+    if (!present.contains(QLatin1String("ostrel_state"))) run(kTaskServerStateTable);
+    if (!present.contains(QLatin1String("ostrel_lease")))
+        for (const QString& statement : kQueueLeaseTable) run(statement);
 }
 
 // The roles of the people and services and their grants (see access/AccessGrants.h).
@@ -136,7 +148,7 @@ SchemaUpgradeResult upgradeSchema() {
     cashier_schema::upgrade(run);
     audit::upgrade(run);
     addReplicationKeys(run);
-    addTaskServerState(run);
+    addTaskServerTables(run);
     upgradeRoles(run);
     return result;
 }

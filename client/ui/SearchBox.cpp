@@ -31,6 +31,7 @@ SearchBox::SearchBox(ClientDataSet& abons, const ClientDataSet& streets, FilterP
     edit_->installEventFilter(this);
     connect(edit_, &QLineEdit::textChanged, this, &SearchBox::textChanged);
     connect(search_, &SubscriberSearch::matchesChanged, this, [this] { applyToView(); });
+    connect(search_, &SubscriberSearch::rowMatchChanged, &view_, &FilterProxyModel::rowTestChanged);
 }
 
 void SearchBox::textChanged(const QString& text) {

@@ -223,8 +223,13 @@ TEST_F(RolesTest, TheTaskServerReadsAndDeletesTasksAndNothingElse) {
     // Its own state table, made when missing.
     ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS ostrel_state (id INT PRIMARY KEY, v INT)"))) << q.lastError().text().toStdString();
     ASSERT_TRUE(q.exec(QStringLiteral("REPLACE INTO ostrel_state (id, updated_at) VALUES (1, NOW())"))) << q.lastError().text().toStdString();
+    // The queue's lease: taken and renewed, its row made again when missing.
+    for (const char* allowed : {"INSERT IGNORE INTO ostrel_lease (id) VALUES (1)",
+                                "UPDATE ostrel_lease SET holder = 'ostrel', renewed_at = NOW(6) WHERE id = 1",
+                                "SELECT holder FROM ostrel_lease WHERE id = 1"})
+        EXPECT_TRUE(q.exec(QLatin1String(allowed))) << allowed << ": " << q.lastError().text().toStdString();
     for (const char* refused : {"SELECT * FROM abons", "UPDATE abons SET money = 0", "INSERT INTO zadaniya (n_mesta) VALUES (1)",
-                                "SELECT * FROM audit"})
+                                "SELECT * FROM audit", "DELETE FROM ostrel_lease"})
         EXPECT_FALSE(q.exec(QLatin1String(refused))) << refused;
 }
 
@@ -248,7 +253,7 @@ TEST_F(RolesTest, OlderInstallationGetsTheRolesAndTheSuperuserKeepsWorking) {
     recreateDatabase(sourcePath(QStringLiteral("tests/fixtures/legacy_schema.sql")));
     upgradeSchema();
     EXPECT_EQ(scalar(QStringLiteral("select ROUTINE_COMMENT from information_schema.ROUTINES where ROUTINE_NAME='kavrin_account'")).toString(),
-              QStringLiteral("kavrin grants 6"));
+              QStringLiteral("kavrin grants 7"));
     exec(QStringLiteral("insert into abons (Id, Name1, `lock`, money) values (7, 'Иванов', 1, 1000)"));
     exec(QStringLiteral("update abons set money = 0 where Id = 7"));  // root: no role, no limits
     addTestAccounts();

@@ -7,6 +7,7 @@
 #include "io/ExportFiles.h"
 #include "io/GridRows.h"
 #include "ui/FilterRow.h"
+#include "ui/SearchBox.h"
 #include "ui/TForm12.h"
 #include "ui/TForm8.h"
 #include "ui/TForm9.h"
@@ -310,6 +311,36 @@ TEST_F(ScreensTest, FilterRowAppliesOnEnterAndClears) {
     EXPECT_TRUE(w.cxTextEdit1->text().isEmpty());
     EXPECT_TRUE(w.cxTextEdit10->text().isEmpty());
     EXPECT_TRUE(status.currentMessage().isEmpty());
+}
+
+// Under a search, another desk's change shows or hides its row alone: the rows shown are not worked out again.
+TEST_F(ScreensTest, SearchFollowsAnotherDesksChangesRowByRow) {
+    addSubscriber(1, 1250, 1, "Иванов");
+    addSubscriber(2, 1250, 0, "Петров");
+    addSubscriber(3, 0, 0, "Сидоров");
+    reopen();
+    ClientDataSet& abons = Datasets::shared().abons;
+    DataSetModel model(abons, {{"Id", "ID"}, {"Name1", "Фамилия"}});
+    FilterProxyModel view;
+    view.setSourceModel(&model);
+    QTableView grid;
+    grid.setModel(&view);
+    SearchBox box(abons, Datasets::shared().streets, view, grid);
+    box.edit()->setText("ов");
+    EXPECT_EQ(column(grid, 0), (QStringList{"1", "2", "3"}));
+    int rebuilt = 0;
+    QObject::connect(&view, &QAbstractItemModel::layoutChanged, [&rebuilt] { ++rebuilt; });
+    QObject::connect(&view, &QAbstractItemModel::modelReset, [&rebuilt] { ++rebuilt; });
+
+    exec("update abons set Name1 = 'Шульц' where Id = 2");
+    exec("insert into abons (Id, Name1) values (4, 'Абрамов'), (5, 'Бойко')");
+    abons.refreshKeys({2, 4, 5});
+    EXPECT_EQ(column(grid, 0), (QStringList{"1", "3", "4"}));
+    exec("update abons set Tel = '55-10' where Id = 3");  // still found
+    exec("update abons set Name1 = 'Бойков' where Id = 5");
+    abons.refreshKeys({3, 5});
+    EXPECT_EQ(column(grid, 0), (QStringList{"1", "3", "4", "5"}));
+    EXPECT_EQ(rebuilt, 0);
 }
 
 }  // namespace

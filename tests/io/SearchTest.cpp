@@ -70,6 +70,7 @@ TEST_F(SearchTest, FollowsTheRegisterAsItChanges) {
     SubscriberSearch s(a, Datasets::shared().streets);
     int heard = 0;
     QObject::connect(&s, &SubscriberSearch::matchesChanged, [&] { ++heard; });
+    QObject::connect(&s, &SubscriberSearch::rowMatchChanged, [&] { ++heard; });
     EXPECT_EQ(found(s, "кузнецов"), QList<int>{});
 
     ASSERT_TRUE(a.locate("Id", 3));

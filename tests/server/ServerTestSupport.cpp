@@ -4,32 +4,35 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QThread>
 #include <cstdlib>
 #include <fstream>
 
 namespace ostrel::test {
 
-void useTestDataSource() {
-    static const QString folder = [] {
-        const kavrin::test::DbParams p = kavrin::test::testDbParams();
-        const QString dir = QDir::tempPath() + QStringLiteral("/ostrel-test-odbc-%1").arg(p.port);
-        QDir().mkpath(dir);
-        QFile inst(dir + QStringLiteral("/odbcinst.ini"));
-        inst.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        inst.write("[MariaDB]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/libmaodbc.so\n");
-        inst.close();
-        QFile ini(dir + QStringLiteral("/odbc.ini"));
-        ini.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        ini.write(QStringLiteral("[Kavrin_MySQL]\nDriver=MariaDB\nSERVER=%1\nPORT=%2\nDATABASE=kavrin\nCHARSET=utf8mb4\n")
-                      .arg(p.host)
-                      .arg(p.port)
+void useDataSources(const QString& folder, const std::vector<DataSource>& sources) {
+    QDir().mkpath(folder);
+    QFile inst(folder + QStringLiteral("/odbcinst.ini"));
+    inst.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    inst.write("[MariaDB]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/libmaodbc.so\n");
+    inst.close();
+    QFile ini(folder + QStringLiteral("/odbc.ini"));
+    ini.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    for (const DataSource& s : sources)
+        ini.write(QStringLiteral("[%1]\nDriver=MariaDB\nSERVER=%2\nPORT=%3\nDATABASE=kavrin\nCHARSET=utf8mb4\n")
+                      .arg(QString::fromStdString(s.name), s.host)
+                      .arg(s.port)
                       .toUtf8());
-        ini.close();
-        return dir;
-    }();
+    ini.close();
     qputenv("ODBCSYSINI", folder.toLocal8Bit());
     qputenv("ODBCINI", (folder + QStringLiteral("/odbc.ini")).toLocal8Bit());
+}
+
+void useTestDataSource() {
+    const kavrin::test::DbParams p = kavrin::test::testDbParams();
+    useDataSources(QDir::tempPath() + QStringLiteral("/ostrel-test-odbc-%1").arg(p.port),
+                   {{kDataSourceName, p.host, p.port}});
 }
 
 TaskLinkFactory noPorts() {
@@ -43,8 +46,13 @@ TaskLinkFactory noPorts() {
 void connectTestOdbc(OdbcConnection& connection) {
     useTestDataSource();
     const kavrin::test::DbParams p = kavrin::test::testDbParams();
+    connectOdbc(connection, kDataSourceName, p.user, p.password);
+}
+
+void connectOdbc(OdbcConnection& connection, const std::string& dataSource, const QString& user,
+                 const QString& password) {
     std::string error;
-    ASSERT_TRUE(connection.connect(kDataSourceName, p.user.toStdString(), p.password.toStdString(), &error)) << error;
+    ASSERT_TRUE(connection.connect(dataSource, user.toStdString(), password.toStdString(), &error)) << error;
 }
 
 void RecordingHost::showMessage(const QString& text) {
@@ -129,6 +137,37 @@ std::uint32_t u32At(const std::vector<std::uint8_t>& b, std::size_t o) {
         return 0;
     }
     return b[o] | b[o + 1] << 8 | b[o + 2] << 16 | std::uint32_t(b[o + 3]) << 24;
+}
+
+WorkerOnThread::WorkerOnThread(const std::string& dataSource, const QString& user, const QString& password,
+                               ServerConfig config) {
+    connectOdbc(odbc_, dataSource, user, password);
+    host.unattended_ = true;
+    worker_ = std::make_unique<TaskWorker>(config, state_, odbc_, host, noPorts(), dir_.path().toStdString());
+    EXPECT_TRUE(worker_->begin());
+}
+
+void WorkerOnThread::start() {
+    thread_ = std::thread([this] {
+        while (!state_.StopRequested.load()) worker_->pass();
+    });
+}
+
+void WorkerOnThread::stop() {
+    if (!worker_) return;
+    state_.StopRequested = 1;
+    if (thread_.joinable()) thread_.join();
+    worker_->end();
+    worker_.reset();
+}
+
+std::vector<std::pair<int, int>> WorkerOnThread::done() const {
+    static const QRegularExpression line(QStringLiteral("^Задание №(\\d+) \\(тип \\d+, место (\\d+), .* выполнено$"));
+    std::vector<std::pair<int, int>> tasks;
+    for (const QString& l : host.logLines())
+        if (const QRegularExpressionMatch m = line.match(l); m.hasMatch())
+            tasks.emplace_back(m.captured(1).toInt(), m.captured(2).toInt());
+    return tasks;
 }
 
 void ServerDatabaseTest::SetUp() {

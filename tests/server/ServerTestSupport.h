@@ -17,14 +17,26 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace ostrel::test {
 
+// A data source of odbc.ini: its name and the server it leads to.
+struct DataSource {
+    std::string name;
+    QString host;
+    int port = 0;
+};
+// Defines the data sources in the private folder `folder` and points unixODBC at it.
+void useDataSources(const QString& folder, const std::vector<DataSource>& sources);
 // Defines "Kavrin_MySQL" for the test MariaDB in a private folder and points unixODBC at it.
 void useTestDataSource();
 // An ODBC connection to the test database as the server makes it.
 void connectTestOdbc(OdbcConnection& connection);
+// An ODBC connection through `dataSource` (and its numbered followers) as the server makes it.
+void connectOdbc(OdbcConnection& connection, const std::string& dataSource, const QString& user,
+                 const QString& password);
 // Links for file mode, which opens them all the same: no port behind any of them.
 TaskLinkFactory noPorts();
 
@@ -71,6 +83,29 @@ std::vector<std::uint8_t> readFile(const std::filesystem::path& path);
 // Runs the event loop until `done` says yes or the time is up; false at the time-out.
 bool waitFor(const std::function<bool()>& done, int timeoutMs = 60000);
 std::uint32_t u32At(const std::vector<std::uint8_t>& bytes, std::size_t offset);
+
+// An Ostrel in file mode working on a thread of its own, unattended as the service is, in a folder of its own:
+// for several servers on one queue.
+class WorkerOnThread {
+public:
+    // Connected as connectOdbc() does; the worker has begun (its claim on the queue made).
+    WorkerOnThread(const std::string& dataSource, const QString& user, const QString& password,
+                   ServerConfig config = {});
+    ~WorkerOnThread() { stop(); }
+    // Passes until stop().
+    void start();
+    void stop();
+    // The tasks it logged as carried out, in order: id and slot.
+    std::vector<std::pair<int, int>> done() const;
+    RecordingHost host;
+
+private:
+    QTemporaryDir dir_;
+    OdbcConnection odbc_;
+    ServerState state_;
+    std::unique_ptr<TaskWorker> worker_;
+    std::thread thread_;
+};
 
 // A fresh database, an ODBC connection, a temporary working folder and a recording host.
 class ServerDatabaseTest : public kavrin::test::DatabaseTest {

@@ -313,33 +313,13 @@ TEST_F(OstrelWorkerFile, TwoServersOnOneQueueCarryOutEachTaskOnce) {
         values += QStringLiteral("%1(%2,%3,1,100)").arg(i > 1 ? QStringLiteral(",") : QString()).arg(1 + i % 100).arg(i);
     kavrin::test::exec(QStringLiteral("insert into zadaniya (n_mesta,n_Rec,n_zadaniya,count_mest) values ") + values);
 
-    struct Server {
-        QTemporaryDir dir;
-        OdbcConnection odbc;
-        ServerState state;
-        RecordingHost host;
-        std::unique_ptr<TaskWorker> worker;
-        std::thread thread;
-    };
-    Server servers[2];
-    for (Server& s : servers) {
-        connectTestOdbc(s.odbc);
-        s.host.unattended_ = true;
-        s.worker = std::make_unique<TaskWorker>(fileModeConfig(), s.state, s.odbc, s.host, noPorts(),
-                                                s.dir.path().toStdString());
-        ASSERT_TRUE(s.worker->begin());
-    }
-    for (Server& s : servers)
-        s.thread = std::thread([&s] {
-            while (!s.state.StopRequested.load()) s.worker->pass();
-        });
+    useTestDataSource();
+    const kavrin::test::DbParams p = kavrin::test::testDbParams();
+    WorkerOnThread servers[] = {{kDataSourceName, p.user, p.password}, {kDataSourceName, p.user, p.password}};
+    for (WorkerOnThread& s : servers) s.start();
     EXPECT_TRUE(waitFor([] { return queuedTaskCount() == 0; }, 120000));
-    for (Server& s : servers) {
-        s.state.StopRequested = 1;
-        s.thread.join();
-        s.worker->end();
-    }
-    const auto done = [](const Server& s) { return s.host.logLines().filter(QStringLiteral("выполнено")).size(); };
+    for (WorkerOnThread& s : servers) s.stop();
+    const auto done = [](const WorkerOnThread& s) { return int(s.done().size()); };
     EXPECT_EQ(done(servers[0]) + done(servers[1]), kTasks);
     EXPECT_TRUE(done(servers[0]) == 0 || done(servers[1]) == 0) << done(servers[0]) << " and " << done(servers[1]);
     const QString waiting = QStringLiteral("Очередь заданий обслуживает другой Ostrel");

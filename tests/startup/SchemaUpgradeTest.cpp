@@ -58,15 +58,15 @@ TEST_F(SchemaUpgradeTest, LegacyDatabaseGainsTheColumnsInPlaceAndKeepsItsRows) {
     // scratch query is left with a probe of config. Then the change marks (a probe and three statements), the
     // cashier's money (a probe and six statements), the audit trail: a look at its two tables, the tables, one
     // trigger per audited table and event, the payments' booking and the subscribers' edits procedures; the keys
-    // for replication (a probe and one key per table without one); the task server's state table (a probe and its
-    // creation); and the roles: a look at their version and the whole set.
+    // for replication (a probe and one key per table without one); the task server's tables (a probe, the state
+    // table, the queue's lease table and its row); and the roles: a look at their version and the whole set.
     const QStringList roles = access::roleSetupStatements();
-    ASSERT_EQ(result.executed.size(), 1 + 17 + 8 + 4 + 7 + 3 + 21 + 2 + 1 + 3 + 2 + 1 + roles.size());
+    ASSERT_EQ(result.executed.size(), 1 + 17 + 8 + 4 + 7 + 3 + 21 + 2 + 1 + 3 + 4 + 1 + roles.size());
     EXPECT_EQ(result.executed.mid(1, 17).filter(QStringLiteral("MODIFY COLUMN")).size(), 17);
     EXPECT_EQ(result.executed.mid(40, 21).filter(QStringLiteral("CREATE OR REPLACE TRIGGER `audit_")).size(), 21);
     EXPECT_TRUE(result.executed[61].startsWith(QStringLiteral("CREATE OR REPLACE PROCEDURE `kavrin_book_payments`")));
     EXPECT_TRUE(result.executed[62].startsWith(QStringLiteral("CREATE OR REPLACE PROCEDURE `kavrin_edit_subscribers`")));
-    EXPECT_EQ(result.executed.mid(70), roles);
+    EXPECT_EQ(result.executed.mid(72), roles);
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(result.executed[18 + 2 * i], probes()[i]);
         EXPECT_TRUE(result.executed[19 + 2 * i].contains("ADD COLUMN")) << result.executed[19 + 2 * i].toStdString();
@@ -97,6 +97,10 @@ TEST_F(SchemaUpgradeTest, LegacyDatabaseGainsTheColumnsInPlaceAndKeepsItsRows) {
                      "where TABLE_SCHEMA='kavrin' and TABLE_NAME='ostrel_state'").toString(),
               "id,host,folder,running,mode,port,address,database_up,fault,waiting,last_task_id,last_task_at,"
               "last_error,last_error_at,updated_at");
+    // The queue's lease, free.
+    EXPECT_EQ(scalar("select concat(id, ':', holder, ':', node, ':', ifnull(renewed_at, 'free')) from ostrel_lease")
+                  .toString(),
+              "1:::free");
 }
 
 TEST_F(SchemaUpgradeTest, UpToDateDatabaseIsOnlyLookedAt) {
@@ -105,7 +109,7 @@ TEST_F(SchemaUpgradeTest, UpToDateDatabaseIsOnlyLookedAt) {
     const SchemaUpgradeResult result = upgradeSchema();
 
     // The narrow names, the four columns, the change marks and their trigger, the cashier's money, the audit
-    // trail's tables, the keys for replication, the task server's state table and the roles' version.
+    // trail's tables, the keys for replication, the task server's tables and the roles' version.
     ASSERT_EQ(result.executed.size(), 12) << result.executed.join(u'\n').toStdString();
     for (const QString& statement : result.executed)
         EXPECT_TRUE(statement.startsWith(QLatin1String("select ")) || statement.startsWith(QLatin1String("describe ")))
