@@ -659,8 +659,11 @@ GRANT SELECT ON `kavrin`.`config` TO `kavrin_cashier`;
 GRANT SELECT ON `kavrin`.`config` TO `kavrin_operator`;
 GRANT SELECT ON `kavrin`.`config` TO `kavrin_admin`;
 GRANT SELECT ON `kavrin`.`ostrel_state` TO `kavrin_cashier`;
+GRANT SELECT ON `kavrin`.`ostrel_lease` TO `kavrin_cashier`;
 GRANT SELECT ON `kavrin`.`ostrel_state` TO `kavrin_operator`;
+GRANT SELECT ON `kavrin`.`ostrel_lease` TO `kavrin_operator`;
 GRANT SELECT ON `kavrin`.`ostrel_state` TO `kavrin_admin`;
+GRANT SELECT ON `kavrin`.`ostrel_lease` TO `kavrin_admin`;
 GRANT SELECT, INSERT ON `kavrin`.`prihod_rashod` TO `kavrin_cashier`;
 GRANT SELECT, INSERT ON `kavrin`.`prihod_rashod` TO `kavrin_operator`;
 GRANT SELECT, INSERT ON `kavrin`.`prihod_rashod` TO `kavrin_admin`;
@@ -692,6 +695,7 @@ GRANT SELECT ON `kavrin`.`tmp_ot4et` TO `kavrin_charge`;
 GRANT SELECT ON `kavrin`.`spisanie` TO `kavrin_charge`;
 GRANT SELECT ON `kavrin`.`config` TO `kavrin_charge`;
 GRANT SELECT ON `kavrin`.`ostrel_state` TO `kavrin_charge`;
+GRANT SELECT ON `kavrin`.`ostrel_lease` TO `kavrin_charge`;
 GRANT SELECT, INSERT ON `kavrin`.`prihod_rashod` TO `kavrin_charge`;
 GRANT SELECT, INSERT ON `kavrin`.`payment_imports` TO `kavrin_charge`;
 GRANT SELECT, INSERT ON `kavrin`.`unmatched_payments` TO `kavrin_charge`;
@@ -750,7 +754,7 @@ GRANT SELECT, INSERT, UPDATE, DELETE, CREATE ON `kavrin`.`ostrel_state` TO `kavr
 GRANT SELECT, INSERT, UPDATE ON `kavrin`.`ostrel_lease` TO `kavrin_ostrel`;
 DELIMITER $$
 CREATE OR REPLACE PROCEDURE `kavrin`.`kavrin_account`(IN action VARCHAR(16), IN account VARCHAR(80), IN new_role VARCHAR(64), IN pw_hash VARCHAR(64))
-  SQL SECURITY DEFINER COMMENT 'kavrin grants 7'
+  SQL SECURITY DEFINER COMMENT 'kavrin grants 8'
 BEGIN
   DECLARE target VARCHAR(200) DEFAULT CONCAT(QUOTE(account), '@''%''');
   DECLARE is_person BOOLEAN DEFAULT EXISTS (SELECT 1 FROM mysql.roles_mapping WHERE User = account AND Host = '%' AND Role IN ('kavrin_cashier', 'kavrin_operator', 'kavrin_admin', 'kavrin_charge', 'kavrin_ostrel'));

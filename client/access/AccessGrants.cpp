@@ -27,6 +27,7 @@ const QStringList kReadTables = {
     QStringLiteral("zadaniya"),        QStringLiteral("prihod_rashod"), QStringLiteral("tip_operaciy_money"),
     QStringLiteral("tmp_ot4et"),       QStringLiteral("spisanie"),      QStringLiteral("config"),
     QStringLiteral("ostrel_state"),  // the head-end side on the status bar
+    QStringLiteral("ostrel_lease"),  // which task server holds the queue; read by the backup's dump too
 };
 
 // The payment side: tables a cashier reads and adds rows to (money in, through the dialog or the payments

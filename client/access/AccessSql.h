@@ -7,7 +7,7 @@ namespace kavrin::access_sql {
 
 // Raised with every change of the grants below; the account procedure carries it as its comment, so that an
 // installation made by an older version gets the new set from the first superuser session.
-inline const QString grantsVersion = QStringLiteral("kavrin grants 7");
+inline const QString grantsVersion = QStringLiteral("kavrin grants 8");
 inline const QString selectGrantsVersion = QStringLiteral(
     "select ROUTINE_COMMENT from information_schema.ROUTINES where ROUTINE_SCHEMA='kavrin' and "
     "ROUTINE_NAME='kavrin_account'");

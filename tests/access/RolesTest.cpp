@@ -253,7 +253,7 @@ TEST_F(RolesTest, OlderInstallationGetsTheRolesAndTheSuperuserKeepsWorking) {
     recreateDatabase(sourcePath(QStringLiteral("tests/fixtures/legacy_schema.sql")));
     upgradeSchema();
     EXPECT_EQ(scalar(QStringLiteral("select ROUTINE_COMMENT from information_schema.ROUTINES where ROUTINE_NAME='kavrin_account'")).toString(),
-              QStringLiteral("kavrin grants 7"));
+              QStringLiteral("kavrin grants 8"));
     exec(QStringLiteral("insert into abons (Id, Name1, `lock`, money) values (7, 'Иванов', 1, 1000)"));
     exec(QStringLiteral("update abons set money = 0 where Id = 7"));  // root: no role, no limits
     addTestAccounts();
