@@ -138,6 +138,9 @@ Row measure(int n, int runs) {
                        "select row_number() over (order by Id), 1, Id from abons"));
     // A register at work, not one written a moment ago: its rows were last changed an hour back.
     run(QStringLiteral("update abons set changed_at = NOW(6) - INTERVAL 1 HOUR"));
+    // ...and the server has long since cleaned up after the rows' writing: until its purge has gone through the
+    // old versions, every look for recent stamps walks past all of them, which no register at work pays.
+    run(QStringLiteral("SET GLOBAL innodb_max_purge_lag_wait = 0"));
 
     kavrin::Datasets& ds = kavrin::Datasets::shared();
     kavrin::SubscriberRegister& reg = kavrin::SubscriberRegister::shared();

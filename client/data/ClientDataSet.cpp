@@ -221,6 +221,18 @@ struct ClientDataSet::Impl {
         return it == storageByKey.end() ? -1 : it->second;
     }
 
+    // Stores `v` in field `f` of a storage row, the index of rows by key following a change of the key.
+    void setValueKeepingIndex(int storage, int f, const QVariant& v) {
+        Column& c = *rows.columns[size_t(f)];
+        const bool indexed = storageByKeyValid && storageByKeyField == f;
+        if (indexed && !c.isNull(size_t(storage))) {
+            const auto held = storageByKey.find(c.get(size_t(storage)).toLongLong());
+            if (held != storageByKey.end() && held->second == storage) storageByKey.erase(held);
+        }
+        c.set(size_t(storage), v);
+        if (indexed && !v.isNull()) storageByKey[v.toLongLong()] = storage;
+    }
+
     // Where a row with `key` goes when rows are in key order (as a full read of a keyed table gives them).
     int insertionPoint(int f, qint64 key) const {
         const Column& c = *rows.columns[f];
@@ -974,12 +986,13 @@ void ClientDataSet::applyUpdates(bool readBackDefaults, const UpdateWriter& upda
         });
 
     std::map<int, QList<int>> changedFields;  // by storage row, for the views
+    // Keys given by the server and rows read back: the index of rows by key is kept, not rebuilt (a look-up
+    // after every save would otherwise go over the whole register).
     for (const auto& [storage, key] : assignedKeys) {
         const int field = d->tableColumns[autoKey];
-        d->rows.columns[field]->set(size_t(storage), key);
+        d->setValueKeepingIndex(storage, field, key);
         changedFields[storage] << field;
     }
-    if (!assignedKeys.empty() || !reread.empty()) d->storageByKeyValid = false;
     for (const auto& [storage, row] : reread) {
         for (size_t i = 0; i < d->tableColumns.size(); ++i) {
             const int field = d->tableColumns[i];
@@ -987,7 +1000,7 @@ void ClientDataSet::applyUpdates(bool readBackDefaults, const UpdateWriter& upda
             try {
                 const QVariant v = c.convert(row[int(i)], d->fields[field].name);
                 if (c.equals(size_t(storage), v)) continue;
-                c.set(size_t(storage), v);
+                d->setValueKeepingIndex(storage, field, v);
                 if (!changedFields[storage].contains(field)) changedFields[storage] << field;
             } catch (const DatabaseError&) {
                 // Stored, only not shown: the next refresh brings it.
@@ -1006,6 +1019,20 @@ void ClientDataSet::applyUpdates(bool readBackDefaults, const UpdateWriter& upda
     for (size_t p = 0; p < d->order.size(); ++p) positionOf[size_t(d->order[p])] = int(p);
     for (const auto& [storage, fields] : changedFields)
         if (!fields.isEmpty() && positionOf[size_t(storage)] >= 0) emit rowChanged(positionOf[size_t(storage)], fields);
+}
+
+bool ClientDataSet::renameKey(const QString& keyField, qint64 from, qint64 to) {
+    requireOpen(*this);
+    const int f = fieldIndex(keyField);
+    if (f < 0 || isCalculated(f)) return false;
+    const int storage = d->storageOf(f, from);
+    const int position = storage < 0 ? -1 : d->positionOf(storage);
+    if (position < 0 || d->changes.count(storage) > 0 || (d->editing() && position == d->cur)) return false;
+    const int taken = d->storageOf(f, to);
+    if (taken >= 0 && d->positionOf(taken) >= 0) return false;
+    d->setValueKeepingIndex(storage, f, to);
+    emit rowChanged(position, {f});
+    return true;
 }
 
 std::vector<ClientDataSet::ColumnChange> ClientDataSet::pendingModification(const QString& keyField, qint64 key) {

@@ -85,6 +85,12 @@ public:
     bool locate(const QString& field, const QVariant& v);  // moves to the first matching row
     int findRow(const QString& field, const QVariant& v) const;  // 0-based first matching row, -1 if none; no move
 
+    // The row whose one-column key `keyField` is `from` was given the key `to` in the database (renumbered
+    // there): it takes the new key where it stands, and views hear of that field alone, so that a sorted view
+    // does not rebuild its rows. False, changing nothing, when no such row is held, it has pending changes or
+    // `to` is held already (a later re-read by key then moves it).
+    bool renameKey(const QString& keyField, qint64 from, qint64 to);
+
     int changeCount() const;  // pending changes not yet applied
     // Updates in a row that set the same columns of rows named by their key: the columns set, the key's columns,
     // and for each row the new values followed by the key's values.

@@ -285,7 +285,9 @@ void SubscriberRegister::Button3Click() {
         if (r.occupiedSlots > 1) showMessage(kManySlotsMessage);
         break;
     }
-    Button2Click();  // the catch-up brings the new number in and takes the old one out
+    // The row takes its new number where it stands; the catch-up then re-reads it by that number.
+    if (r.outcome == Renumbered::Done) a.renameKey(QStringLiteral("Id"), oldId, newId);
+    Button2Click();
     select_new_record(newId);
 }
 

@@ -2,6 +2,8 @@
 #include "RegisterFixture.h"
 
 #include "data/ClientDataSet.h"
+#include "data/DataSetModel.h"
+#include "data/FilterProxyModel.h"
 #include "register/SlotMap.h"
 
 using namespace kavrin;
@@ -214,9 +216,23 @@ TEST_F(RegisterHandlersTest, RenumberingMovesSlotJournalAndReportAndQueuesTheNew
                         "(12,2,-50,50),(13,1,1,1)"));
     exec(QStringLiteral("insert into tmp_ot4et (id_abona,summa) values (12,-50)"));
     openRegister();
+    // The grid sorted by surname: the renumbered row keeps its place, nothing leaves or joins it.
+    DataSetModel model(ds->abons, {{QStringLiteral("Id"), QStringLiteral("ID")}, {QStringLiteral("Name1"), QStringLiteral("Фамилия")}});
+    FilterProxyModel grid;
+    grid.setSourceModel(&model);
+    grid.sort(1);
+    int regrouped = 0;
+    const auto count = [&regrouped] { ++regrouped; };
+    QObject::connect(&grid, &QAbstractItemModel::layoutChanged, count);
+    QObject::connect(&grid, &QAbstractItemModel::rowsRemoved, count);
+    QObject::connect(&grid, &QAbstractItemModel::rowsInserted, count);
     goTo(12);
+    const int position = ds->abons.recNo();
     dialogs.input(QStringLiteral("40"));
     reg->Button3Click();
+    EXPECT_EQ(regrouped, 0);
+    EXPECT_EQ(ds->abons.recNo(), position);
+    EXPECT_EQ(ds->abons.recordCount(), 2);
 
     ASSERT_EQ(dialogs.calls().size(), 1u);
     EXPECT_EQ(dialogs.calls()[0].caption, QStringLiteral("Изменение абонента"));
