@@ -1,7 +1,7 @@
 #include "audit/PaymentBooking.h"
 
 #include "audit/AuditSchema.h"
-#include "audit/AuditSql.h"
+#include "audit/PausingProcedure.h"
 
 namespace kavrin::audit {
 namespace {
@@ -26,28 +26,15 @@ QString paymentBookingBody(const QStringList& subscriberColumns, const QStringLi
     for (const QString& c : subscriberColumns)
         if (c == QLatin1String("money") || c == QLatin1String("lock")) balance << c;
     const QString a = QStringLiteral("a"), v = QStringLiteral("v");
-    return QStringLiteral("BEGIN\n") +
-           QStringLiteral("DECLARE was_paused BOOLEAN DEFAULT ") + audit_sql::pausedHere + QStringLiteral(";\n") +
-           QStringLiteral("DECLARE flag_before TEXT DEFAULT @kavrin_audit_off;\n"
-                          "DECLARE first_row BIGINT;\n"
-                          // All or nothing, and the pause gone with whatever failed; the caller sees its error.
-                          "DECLARE EXIT HANDLER FOR SQLEXCEPTION BEGIN\n"
-                          "BEGIN\n"
-                          "DECLARE CONTINUE HANDLER FOR SQLEXCEPTION BEGIN END;\n"
-                          "ROLLBACK TO SAVEPOINT kavrin_book_payments;\n"
-                          "RELEASE SAVEPOINT kavrin_book_payments;\n") +
-           audit_sql::resumeUnlessPausedBefore +
-           QStringLiteral("END;\n"
-                          "SET @kavrin_audit_off = flag_before;\n"
-                          "RESIGNAL;\n"
-                          "END;\n"
-                          "IF @@in_transaction = 0 OR for_import IS NULL OR EXISTS (SELECT 1 FROM ") +
+    const QString savepoint = QStringLiteral("kavrin_book_payments");
+    return pausingProcedureStart(savepoint, QStringLiteral("DECLARE first_row BIGINT;\n")) +
+           QStringLiteral("IF @@in_transaction = 0 OR for_import IS NULL OR EXISTS (SELECT 1 FROM ") +
            kBalances +
            QStringLiteral(" GROUP BY v.`Id` HAVING COUNT(*) > 1) THEN\n"
                           "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'kavrin_book_payments: invalid';\n"
                           "END IF;\n"
                           "SAVEPOINT kavrin_book_payments;\n") +
-           audit_sql::pauseRow + QStringLiteral(";\n") + audit_sql::pause + QStringLiteral(";\n") +
+           pauseTriggers() +
            // The balances' audit rows before the balances change, so that the old values are read from the rows.
            kAuditInsert + QStringLiteral("SELECT USER(), 'abons', a.`Id`, 'UPDATE', ") +
            changedValues(a, v, a, balance) + QStringLiteral(", ") + changedValues(a, v, v, balance) +
@@ -66,10 +53,7 @@ QString paymentBookingBody(const QStringList& subscriberColumns, const QStringLi
            allValues(QStringLiteral("p"), journalColumns) +
            QStringLiteral(" FROM prihod_rashod p WHERE p.import_id = for_import AND p.nomer_operacii >= first_row "
                           "ORDER BY p.nomer_operacii;\n") +
-           audit_sql::resumeUnlessPausedBefore +
-           QStringLiteral("SET @kavrin_audit_off = flag_before;\n"
-                          "RELEASE SAVEPOINT kavrin_book_payments;\n"
-                          "END");
+           pausingProcedureEnd(savepoint);
 }
 
 QString createPaymentBooking(const QStringList& subscriberColumns, const QStringList& journalColumns) {

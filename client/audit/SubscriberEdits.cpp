@@ -2,6 +2,7 @@
 
 #include "audit/AuditSchema.h"
 #include "audit/AuditSql.h"
+#include "audit/PausingProcedure.h"
 #include "data/Sql.h"
 
 #include <QDate>
@@ -101,23 +102,10 @@ QString subscriberEditsBody(const std::vector<TypedColumn>& tableColumns, const 
     QStringList sets;
     for (const QString& c : settable) sets << QStringLiteral("a.") + quoted(c) + QStringLiteral(" = ") + after(c);
     const QString invalid = QStringLiteral("SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'kavrin_edit_subscribers: invalid';\n");
-    return QStringLiteral("BEGIN\n") +
-           QStringLiteral("DECLARE was_paused BOOLEAN DEFAULT ") + audit_sql::pausedHere + QStringLiteral(";\n") +
-           QStringLiteral("DECLARE flag_before TEXT DEFAULT @kavrin_audit_off;\n"
-                          "DECLARE subscribers BIGINT;\n"
-                          "DECLARE unknown BIGINT;\n"
-                          // All or nothing, and the pause gone with whatever failed; the caller sees its error.
-                          "DECLARE EXIT HANDLER FOR SQLEXCEPTION BEGIN\n"
-                          "BEGIN\n"
-                          "DECLARE CONTINUE HANDLER FOR SQLEXCEPTION BEGIN END;\n"
-                          "ROLLBACK TO SAVEPOINT kavrin_edit_subscribers;\n"
-                          "RELEASE SAVEPOINT kavrin_edit_subscribers;\n") +
-           audit_sql::resumeUnlessPausedBefore +
-           QStringLiteral("END;\n"
-                          "SET @kavrin_audit_off = flag_before;\n"
-                          "RESIGNAL;\n"
-                          "END;\n"
-                          "IF @@in_transaction = 0 THEN\n") +
+    const QString savepoint = QStringLiteral("kavrin_edit_subscribers");
+    return pausingProcedureStart(savepoint, QStringLiteral("DECLARE subscribers BIGINT;\n"
+                                                           "DECLARE unknown BIGINT;\n")) +
+           QStringLiteral("IF @@in_transaction = 0 THEN\n") +
            invalid +
            QStringLiteral("END IF;\n"
                           "SAVEPOINT kavrin_edit_subscribers;\n"
@@ -129,7 +117,7 @@ QString subscriberEditsBody(const std::vector<TypedColumn>& tableColumns, const 
            edits + join + QStringLiteral(" FOR UPDATE;\n"
                                          "IF found <> subscribers OR unknown > 0 THEN\n") +
            invalid + QStringLiteral("END IF;\n") +
-           audit_sql::pauseRow + QStringLiteral(";\n") + audit_sql::pause + QStringLiteral(";\n") +
+           pauseTriggers() +
            // The audit rows before the update, so that the old values are read from the rows.
            QStringLiteral("INSERT INTO audit (account, table_name, row_key, action, old_values, new_values) "
                           "SELECT USER(), 'abons', a.") +
@@ -138,10 +126,7 @@ QString subscriberEditsBody(const std::vector<TypedColumn>& tableColumns, const 
            join + QStringLiteral(" WHERE ") + anyChangedOf(before, after, settable) +
            QStringLiteral(" ORDER BY v.seq;\n") +
            QStringLiteral("UPDATE ") + edits + join + QStringLiteral(" SET ") + sets.join(QStringLiteral(", ")) +
-           QStringLiteral(";\n") + audit_sql::resumeUnlessPausedBefore +
-           QStringLiteral("SET @kavrin_audit_off = flag_before;\n"
-                          "RELEASE SAVEPOINT kavrin_edit_subscribers;\n"
-                          "END");
+           QStringLiteral(";\n") + pausingProcedureEnd(savepoint);
 }
 
 QString createSubscriberEdits(const std::vector<TypedColumn>& columns, const QString& key) {

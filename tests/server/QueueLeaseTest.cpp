@@ -14,14 +14,12 @@ namespace {
 
 class OstrelQueueLease : public ServerDatabaseTest {
 protected:
-    std::unique_ptr<TaskWorker> startWorker(int leaseS = 30) {
+    std::unique_ptr<TaskWorker> startLeasedWorker(int leaseS = 30) {
         ServerConfig config = fileModeConfig();
         config.LeaseS = leaseS;
         config.FirstPauseMs = 50;
-        auto w = std::make_unique<TaskWorker>(config, state_, odbc_, host_, noPorts(), folder());
         host_.unattended_ = true;
-        EXPECT_TRUE(w->begin());
-        return w;
+        return startWorker(config);
     }
     // The row as another server left it: `node` is where it took it (this server: its named lock is gone).
     static void leaseHeldBy(const QString& holder, const QString& node, int secondsAgo) {
@@ -56,7 +54,7 @@ TEST_F(OstrelQueueLease, WhomTheRowLetsTakeTheQueue) {
         leaseHeldBy(c.holder, c.node, c.secondsAgo);
         queueTask({.nMesta = 1, .nRec = 1, .type = 1, .countMest = 1});
         {
-            auto worker = startWorker();
+            auto worker = startLeasedWorker();
             EXPECT_EQ(worker->pass(), c.takes ? TaskWorker::Pass::Task : TaskWorker::Pass::Failed);
             EXPECT_EQ(queuedTaskCount(), c.takes ? 0 : 1);
             if (!c.takes) {
@@ -76,7 +74,7 @@ TEST_F(OstrelQueueLease, WhomTheRowLetsTakeTheQueue) {
 // Another server took the queue over while this one was held up (its lease ran out): this one notices at its
 // next renewal and sends nothing more.
 TEST_F(OstrelQueueLease, ALeaseTakenOverStopsTheServer) {
-    auto worker = startWorker(/*leaseS=*/3);
+    auto worker = startLeasedWorker(/*leaseS=*/3);
     queueTask({.id = 1, .nMesta = 1, .nRec = 1, .type = 1, .countMest = 2});
     ASSERT_EQ(worker->pass(), TaskWorker::Pass::Task);
     const QString mine = holder();
@@ -97,7 +95,7 @@ TEST_F(OstrelQueueLease, ALeaseTakenOverStopsTheServer) {
 // Renewals refused (as a cluster refuses a conflicting commit): once the last renewal is older than half the
 // lease, no task goes out, though the row still names this server; renewed again, the server carries on.
 TEST_F(OstrelQueueLease, NoTaskGoesOutOnALeaseThatMayHaveRunOut) {
-    auto worker = startWorker(/*leaseS=*/2);
+    auto worker = startLeasedWorker(/*leaseS=*/2);
     exec(QStringLiteral("create trigger refuse_renewal before update on ostrel_lease for each row "
                         "signal sqlstate '40001' set mysql_errno = 1213, message_text = 'Deadlock found'"));
     for (int i = 1; i <= 3; ++i) queueTask({.id = i, .nMesta = unsigned(i), .nRec = 1, .type = 1, .countMest = 3});
@@ -115,7 +113,7 @@ TEST_F(OstrelQueueLease, NoTaskGoesOutOnALeaseThatMayHaveRunOut) {
 // A database from before the table: the named lock alone guards the queue, which is said once.
 TEST_F(OstrelQueueLease, WithoutTheTableTheNamedLockAloneGuards) {
     exec(QStringLiteral("drop table ostrel_lease"));
-    auto worker = startWorker();
+    auto worker = startLeasedWorker();
     for (int i = 1; i <= 3; ++i) queueTask({.nMesta = unsigned(i), .nRec = unsigned(i), .type = 1, .countMest = 3});
     EXPECT_EQ(drain(*worker), 3);
     worker->end();

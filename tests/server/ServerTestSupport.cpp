@@ -183,6 +183,12 @@ ServerConfig ServerDatabaseTest::fileModeConfig() const {
     return c;
 }
 
+std::unique_ptr<TaskWorker> ServerDatabaseTest::startWorker(const ServerConfig& config) {
+    auto w = std::make_unique<TaskWorker>(config, state_, odbc_, host_, noPorts(), folder());
+    EXPECT_TRUE(w->begin());
+    return w;
+}
+
 int ServerDatabaseTest::drain(TaskWorker& worker, int limit) {
     int tasks = 0;
     for (int i = 0; i < limit; ++i) {

@@ -114,6 +114,9 @@ protected:
     std::filesystem::path folder() const { return dir_.path().toStdString(); }
 
     ServerConfig fileModeConfig() const;
+    // A worker in the test's folder with no serial ports, begun (its start checked).
+    std::unique_ptr<TaskWorker> startWorker(const ServerConfig& config);
+    std::unique_ptr<TaskWorker> startWorker() { return startWorker(fileModeConfig()); }
     // Runs passes until the queue is empty (an idle pass), at most `limit` passes.
     static int drain(TaskWorker& worker, int limit = 1000);
 

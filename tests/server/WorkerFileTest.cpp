@@ -14,11 +14,6 @@ namespace {
 
 class OstrelWorkerFile : public ServerDatabaseTest {
 protected:
-    std::unique_ptr<TaskWorker> startWorker() {
-        auto w = std::make_unique<TaskWorker>(fileModeConfig(), state_, odbc_, host_, noPorts(), folder());
-        EXPECT_TRUE(w->begin());
-        return w;
-    }
     std::filesystem::path userBin() const { return folder() / kUserFileName; }
     std::filesystem::path progBin() const { return folder() / kProgFileName; }
 

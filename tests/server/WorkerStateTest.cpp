@@ -15,11 +15,6 @@ namespace {
 
 class OstrelStateRow : public ServerDatabaseTest {
 protected:
-    std::unique_ptr<TaskWorker> startWorker() {
-        auto w = std::make_unique<TaskWorker>(fileModeConfig(), state_, odbc_, host_, noPorts(), folder());
-        EXPECT_TRUE(w->begin());
-        return w;
-    }
     static QVariant column(const char* name) {
         return scalar(QStringLiteral("select %1 from ostrel_state where id = 1").arg(QLatin1String(name)));
     }
