@@ -230,10 +230,9 @@ bool TaskWorker::claimQueue() {
 
 void TaskWorker::waitForQueue() {
     const std::string& holder = lease_.otherHolder();
-    const QString what =
-        holder.empty() ? QStringLiteral("Очередь заданий обслуживает другой Ostrel на этой базе данных; ожидание")
-                       : QStringLiteral("Очередь заданий обслуживает другой Ostrel на этой базе данных (%1); ожидание")
-                             .arg(QString::fromStdString(holder));
+    QString what = QStringLiteral("Очередь заданий обслуживает другой Ostrel на этой базе данных");
+    if (!holder.empty()) what += QStringLiteral(" (%1)").arg(QString::fromStdString(holder));
+    what += QStringLiteral("; ожидание");
     if (!waitingForQueue_) log(what);
     waitingForQueue_ = true;
     status_.lastError = what;
@@ -334,10 +333,11 @@ void TaskWorker::writeState(bool running, bool settled) {
 
 void TaskWorker::alive() {
     host_.alive();
-    // Long pauses and a slow sender must not let the lease run out either.
-    if (canWriteState()) lease_.renewIfDue();
-    // Long pauses and a slow sender must not make the server look gone to the operators.
-    if (canWriteState() && stateTable_.heartbeatDue()) publish(true);
+    // Long pauses and a slow sender must neither let the lease run out nor make the server look gone to the
+    // operators.
+    if (!canWriteState()) return;
+    lease_.renewIfDue();
+    if (stateTable_.heartbeatDue()) publish(true);
 }
 
 void TaskWorker::releaseQueue() {
