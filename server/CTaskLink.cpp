@@ -46,11 +46,10 @@ Delivery CTaskLink::readAnswer() {
         void idle() {}
     } source {*this};
     StartRxCrc();
-    const CMyTimer wait(m_Timing.answerWaitMs);
     unsigned char answer = 0;
     unsigned int length = 0;
     const mirlak::ReadOutcome outcome =
-        mirlak::readReply(source, [&] { return LineLost() || wait.Elapse(); }, &answer, 1, m_Relay.size(), length);
+        mirlak::readReply(source, [&] { return LineLost() || m_AnswerDue.Elapse(); }, &answer, 1, m_Relay.size(), length);
     if (LineLost()) return Delivery::LineLost;
     switch (outcome) {
     case mirlak::ReadOutcome::Ok:
@@ -64,18 +63,23 @@ Delivery CTaskLink::readAnswer() {
 }
 
 Delivery CTaskLink::SendTask(const void* packet, unsigned int length) {
-    if (!WritePack(m_Address, ostrel::kTaskCommand, packet, length))
+    return deliver(static_cast<const std::uint8_t*>(packet), length);
+}
+
+std::optional<Delivery> CTaskLink::send(const std::uint8_t* packet, std::size_t length) {
+    if (!WritePack(m_Address, ostrel::kTaskCommand, packet, static_cast<unsigned int>(length)))
         return LineLost() ? Delivery::LineLost : Delivery::NotSent;
+    m_AnswerDue = CMyTimer(m_Timing.answerWaitMs);
+    return std::nullopt;
+}
+
+Delivery CTaskLink::awaitAnswer() {
     const Delivery result = readAnswer();
     // An answer that came late, or the rest of a broken one, is still on its way: it belongs to this frame
     // and must be gone before the next one is sent.
     if (result != Delivery::Accepted && result != Delivery::Refused && result != Delivery::LineLost)
         DrainUntilQuiet(m_Timing.quietMs, m_Timing.quietMs + 10 * m_Timing.answerWaitMs);
     return result;
-}
-
-Delivery CTaskLink::deliver(const std::uint8_t* packet, std::size_t length) {
-    return SendTask(packet, static_cast<unsigned int>(length));
 }
 
 bool CTaskLink::identify() {

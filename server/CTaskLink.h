@@ -1,6 +1,7 @@
 #pragma once
 // A device link of the task server: the serial link to one device address, delivering task packets.
 #include "CDvbComm.h"
+#include "CMyTimer.h"
 #include "TaskLink.h"
 
 class CTaskLink : public CDvbComm, public ostrel::TaskLink {
@@ -16,7 +17,8 @@ public:
     ostrel::Delivery SendTask(const void* packet, unsigned int length);
 
     bool isOpen() const override { return PortOk() && !LineLost(); }
-    ostrel::Delivery deliver(const std::uint8_t* packet, std::size_t length) override;
+    std::optional<ostrel::Delivery> send(const std::uint8_t* packet, std::size_t length) override;
+    ostrel::Delivery awaitAnswer() override;
     void setTiming(const ostrel::LinkTiming& timing) override;
     bool identify() override;
     std::string openError() const override { return OpenError(); }
@@ -27,6 +29,7 @@ public:
 private:
     ostrel::Delivery readAnswer();
     ostrel::LinkTiming m_Timing;
+    CMyTimer m_AnswerDue{0};  // the answer wait of the frame last sent
     std::string m_Identity;
 };
 

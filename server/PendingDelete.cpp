@@ -8,21 +8,23 @@
 
 namespace ostrel {
 
-std::optional<std::int32_t> PendingDelete::load() const {
+std::vector<std::int32_t> PendingDelete::load() const {
     std::ifstream in(file_);
-    long long id = 0;
-    if (!(in >> id) || id < INT32_MIN || id > INT32_MAX) return std::nullopt;
-    return static_cast<std::int32_t>(id);
+    std::vector<std::int32_t> ids;
+    for (long long id = 0; in >> id;)
+        if (id >= INT32_MIN && id <= INT32_MAX) ids.push_back(static_cast<std::int32_t>(id));
+    return ids;
 }
 
-bool PendingDelete::save(std::int32_t id, std::string& error) const {
+bool PendingDelete::save(const std::vector<std::int32_t>& ids, std::string& error) const {
     const std::filesystem::path temporary = file_.string() + ".new";
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) {
         error = std::strerror(errno);
         return false;
     }
-    const std::string text = std::to_string(id) + "\n";
+    std::string text;
+    for (const std::int32_t id : ids) text += std::to_string(id) + "\n";
     const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
     if (!written) error = std::strerror(errno);
     ::close(fd);

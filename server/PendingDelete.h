@@ -1,10 +1,11 @@
 #pragma once
-// A task carried out whose delete did not reach the database. It is kept in a small file in the working
-// folder, so that a stop before the database returns does not make the next start carry it out again.
+// Tasks carried out whose delete did not reach the database (the one answered last, and the one whose frame
+// had already gone out after it). They are kept in a small file in the working folder, one id a line, so that
+// a stop before the database returns does not make the next start carry them out again.
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <string>
+#include <vector>
 
 namespace ostrel {
 
@@ -14,10 +15,10 @@ class PendingDelete {
 public:
     explicit PendingDelete(std::filesystem::path folder) : file_(std::move(folder) / kPendingDeleteFileName) {}
 
-    // The id left by an earlier run, if any.
-    std::optional<std::int32_t> load() const;
+    // The ids left by an earlier run.
+    std::vector<std::int32_t> load() const;
     // Written and flushed to disk before returning; false (with `error`) when it could not be.
-    bool save(std::int32_t id, std::string& error) const;
+    bool save(const std::vector<std::int32_t>& ids, std::string& error) const;
     void clear() const;
 
 private:

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace ostrel {
@@ -31,8 +32,16 @@ class TaskLink {
 public:
     virtual ~TaskLink() = default;
     virtual bool isOpen() const = 0;
-    // One attempt (the worker retries). Only an answer to this very frame counts.
-    virtual Delivery deliver(const std::uint8_t* packet, std::size_t length) = 0;
+    // Puts the frame on the line. Nothing when it went out, else why not (LineLost or NotSent).
+    virtual std::optional<Delivery> send(const std::uint8_t* packet, std::size_t length) = 0;
+    // The answer to the frame last sent, its wait counted from the sending. Anything but a clean answer
+    // leaves the line drained, so that nothing of it is read as the answer to a later frame.
+    virtual Delivery awaitAnswer() = 0;
+    // One attempt (the worker retries): the frame, then its answer.
+    Delivery deliver(const std::uint8_t* packet, std::size_t length) {
+        if (const auto failed = send(packet, length)) return *failed;
+        return awaitAnswer();
+    }
     virtual void setTiming(const LinkTiming&) {}
     // Asks the device who it is; true when the configured address answered.
     virtual bool identify() { return true; }

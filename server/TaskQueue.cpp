@@ -55,7 +55,15 @@ void TaskQueue::dropStatements() {
     delete_.reset();
 }
 
-FetchResult TaskQueue::takeFirst(TaskRow& task) {
+FetchResult TaskQueue::takeFirst(TaskRow& task) { return fetchFirst(kSelectSql, task); }
+
+FetchResult TaskQueue::takeFirstExcept(std::int32_t id, TaskRow& task) {
+    char sql[128];
+    std::snprintf(sql, sizeof sql, kSelectOtherSql, id);
+    return fetchFirst(sql, task);
+}
+
+FetchResult TaskQueue::fetchFirst(const std::string& sql, TaskRow& task) {
     if (!select_) select_ = std::make_unique<OdbcStatement>(connection_);
     if (!delete_) delete_ = std::make_unique<OdbcStatement>(connection_);
     if (!select_->valid() || !delete_->valid()) {
@@ -65,7 +73,7 @@ FetchResult TaskQueue::takeFirst(TaskRow& task) {
     }
     SQLHSTMT h = select_->handle();
     SQLFreeStmt(h, SQL_CLOSE);
-    if (!select_->execDirect(kSelectSql)) {
+    if (!select_->execDirect(sql)) {
         lastError_ = select_->diagnostics();
         dropStatements();
         return FetchResult::Failed;

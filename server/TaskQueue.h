@@ -17,6 +17,8 @@ public:
 
     // Reads the first task by column position; a NULL column reads as 0.
     FetchResult takeFirst(TaskRow& task);
+    // The first task but `id`, read while that one is still on its way to the device.
+    FetchResult takeFirstExcept(std::int32_t id, TaskRow& task);
     // Deletes the task; false when the database refused (the task is then carried out again next time).
     bool remove(std::int32_t id);
 
@@ -30,9 +32,12 @@ public:
     const std::string& lastError() const { return lastError_; }
 
     static constexpr const char* kSelectSql = "select * from zadaniya where id=(select min(id) from zadaniya)";
+    static constexpr const char* kSelectOtherSql =
+        "select * from zadaniya where id=(select min(id) from zadaniya where id<>%d)";
     static constexpr const char* kCountSql = "select count(*) from zadaniya";
 
 private:
+    FetchResult fetchFirst(const std::string& sql, TaskRow& task);
     bool readRow(TaskRow& task);
     void dropStatements();
 

@@ -86,10 +86,10 @@ int TaskWorker::run() {
 
 bool TaskWorker::begin() {
     log(QStringLiteral("Запуск: %1, пауза при пустой очереди %2 мс").arg(targetText()).arg(config_.PollMs));
-    pendingDelete_ = pendingFile_.load();
-    if (pendingDelete_)
+    pendingDeletes_ = pendingFile_.load();
+    for (const std::int32_t id : pendingDeletes_)
         log(QStringLiteral("Задание №%1 выполнено до остановки, но не удалено из очереди: оно будет удалено первым")
-                .arg(*pendingDelete_));
+                .arg(id));
     // The database first, whatever the port does: a wrong login must show at start, not after the cable.
     if (databaseLost_) ensureDatabase();
     // The queue is claimed early, so that the operators see this server (and a device it waits for) at once;
@@ -129,19 +129,46 @@ bool TaskWorker::begin() {
 
 TaskWorker::Pass TaskWorker::pass() {
     alive();
+    TaskRow task;
+    std::string unfit;
+    const bool sentAhead = inFlight_.has_value();
+    if (sentAhead) {
+        // Its frame went out the moment the task before it was accepted: only its answer is still to come.
+        task = std::move(*inFlight_);
+        inFlight_.reset();
+    } else if (const std::optional<Pass> none = takeTask(task)) {
+        return *none;
+    } else {
+        unfit = findUnfit(task, config_.MaxSlots);
+    }
+    switch (unfit.empty() ? carryOut(task, unfit, sentAhead) : Outcome::SetAside) {
+    case Outcome::Fatal: return Pass::Fatal;
+    case Outcome::Retry: return Pass::Failed;
+    case Outcome::SetAside: return setAside(task, unfit);
+    case Outcome::Done: break;
+    }
+    taskDone(task);
+    finish(task);
+    publish(false);
+    return Pass::Task;
+}
+
+std::optional<TaskWorker::Pass> TaskWorker::takeTask(TaskRow& task) {
     if (!ensureDatabase()) return Pass::Failed;
     if (!queueClaimed_ && !claimQueue()) return Pass::Failed;
     if (!keepQueue()) return Pass::Failed;
-    if (pendingDelete_) {
-        if (!queue_.remove(*pendingDelete_)) {
-            databaseLost(queue_.lastError());
-            return Pass::Failed;
+    if (!pendingDeletes_.empty()) {
+        for (const std::int32_t id : pendingDeletes_) {
+            // Deleting one twice is harmless, so the file is cleared only when all are gone.
+            if (!queue_.remove(id)) {
+                databaseLost(queue_.lastError());
+                return Pass::Failed;
+            }
+            log(QStringLiteral("Задание №%1 удалено из очереди после восстановления связи").arg(id));
         }
-        log(QStringLiteral("Задание №%1 удалено из очереди после восстановления связи").arg(*pendingDelete_));
-        pendingDelete_.reset();
+        pendingDeletes_.clear();
         pendingFile_.clear();
     }
-    TaskRow task;
     switch (queue_.takeFirst(task)) {
     case FetchResult::Failed:
         databaseLost(queue_.lastError());
@@ -157,35 +184,37 @@ TaskWorker::Pass TaskWorker::pass() {
     }
     // The fence: the fetch may have taken long enough for the lease to need renewing first.
     if (!lease_.safe() && !keepQueue()) return Pass::Failed;
-    std::string unfit = findUnfit(task, config_.MaxSlots);
-    switch (unfit.empty() ? carryOut(task, unfit) : Outcome::SetAside) {
-    case Outcome::Fatal: return Pass::Fatal;
-    case Outcome::Retry: return Pass::Failed;
-    case Outcome::SetAside: return setAside(task, unfit);
-    case Outcome::Done: break;
-    }
+    return std::nullopt;
+}
+
+void TaskWorker::taskDone(const TaskRow& task) {
     log(QStringLiteral("Задание %1 выполнено").arg(describeTask(task)));
     status_.lastTaskId = task.id;
     status_.lastTaskType = task.type;
     status_.lastTaskAt = QDateTime::currentDateTime();
-    finish(task);
     host_.animateTray();
-    publish(false);
-    return Pass::Task;
 }
 
 bool TaskWorker::finish(const TaskRow& task) {
     if (queue_.remove(task.id)) return true;
+    const std::string why = queue_.lastError();
+    keepPending(task.id);
+    // The frame that went out after this task is answered now: no pause may leave its answer unread.
+    if (inFlight_)
+        if (const std::optional<TaskRow> next = answerSentAhead()) keepPending(next->id);
+    databaseLost(why);
+    return false;
+}
+
+void TaskWorker::keepPending(std::int32_t id) {
     // Deleted as soon as the database is back, so that the task is not carried out a second time.
-    pendingDelete_ = task.id;
-    log(QStringLiteral("Задание №%1 выполнено, но не удалено из очереди").arg(task.id));
+    pendingDeletes_.push_back(id);
+    log(QStringLiteral("Задание №%1 выполнено, но не удалено из очереди").arg(id));
     std::string error;
-    if (!pendingFile_.save(task.id, error))
+    if (!pendingFile_.save(pendingDeletes_, error))
         log(QStringLiteral("Не удалось записать %1: %2; задание может быть выполнено повторно, если Ostrel "
                            "остановят до восстановления связи")
                 .arg(QString::fromLatin1(kPendingDeleteFileName), QString::fromLocal8Bit(error)));
-    databaseLost(queue_.lastError());
-    return false;
 }
 
 TaskWorker::Pass TaskWorker::setAside(const TaskRow& task, const std::string& reason) {
@@ -348,6 +377,9 @@ void TaskWorker::releaseQueue() {
 }
 
 void TaskWorker::end() {
+    // A frame that went out ahead is answered, and its task deleted, so that the next start does not send it again.
+    if (inFlight_)
+        if (const std::optional<TaskRow> task = answerSentAhead()) finish(*task);
     writeState(false, true);
     releaseQueue();
     queue_.close();
@@ -398,8 +430,8 @@ void TaskWorker::pause(int ms) {
     }
 }
 
-TaskWorker::Outcome TaskWorker::carryOut(const TaskRow& task, std::string& unfit) {
-    return config_.deviceMode() ? sendToDevice(task, unfit) : writeFiles(task, unfit);
+TaskWorker::Outcome TaskWorker::carryOut(const TaskRow& task, std::string& unfit, bool sentAhead) {
+    return config_.deviceMode() ? sendToDevice(task, unfit, sentAhead) : writeFiles(task, unfit);
 }
 
 void TaskWorker::openLink1() {
@@ -457,8 +489,8 @@ TaskWorker::Outcome TaskWorker::deviceTrouble(const QString& trouble) {
     return Outcome::Retry;
 }
 
-TaskWorker::Outcome TaskWorker::sendToDevice(const TaskRow& task, std::string& unfit) {
-    if (QString trouble; !deviceReady(trouble)) {
+TaskWorker::Outcome TaskWorker::sendToDevice(const TaskRow& task, std::string& unfit, bool sentAhead) {
+    if (QString trouble; !sentAhead && !deviceReady(trouble)) {
         if (!host_.unattended()) {
             fatal(trouble);
             return Outcome::Fatal;
@@ -466,12 +498,14 @@ TaskWorker::Outcome TaskWorker::sendToDevice(const TaskRow& task, std::string& u
         return deviceTrouble(trouble);
     }
     const std::vector<std::uint8_t> packet = buildTaskPacket(task);
+    ReadAhead next;
     Delivery last = Delivery::NotSent;
     for (int attempt = 0; attempt < kSendTries; ++attempt) {
-        last = link1_->deliver(packet.data(), packet.size());
+        last = this->attempt(task, packet, attempt == 0 && sentAhead, next);
         if (last == Delivery::Accepted) {
             refusals_ = 0;
             faultCleared();
+            if (next.task) sendAhead(*next.task);
             return Outcome::Done;
         }
         if (last == Delivery::Refused) {
@@ -502,6 +536,46 @@ TaskWorker::Outcome TaskWorker::sendToDevice(const TaskRow& task, std::string& u
                              .arg(task.id)
                              .arg(kSendTries)
                              .arg(deliveryText(last, config_.AnswerWaitMs)));
+}
+
+Delivery TaskWorker::attempt(const TaskRow& task, const std::vector<std::uint8_t>& packet, bool frameSent,
+                             ReadAhead& next) {
+    if (!frameSent)
+        if (const std::optional<Delivery> failed = link1_->send(packet.data(), packet.size())) return *failed;
+    // The next task is read while this frame is on the line. A failure here is met again by the delete.
+    if (!next.looked && !databaseLost_ && queueClaimed_) {
+        next.looked = true;
+        TaskRow row;
+        if (queue_.takeFirstExcept(task.id, row) == FetchResult::Task) next.task = std::move(row);
+    }
+    return link1_->awaitAnswer();
+}
+
+// The line is the bottleneck: the next task's frame goes out as soon as this one is accepted, and this one's
+// delete and the reading of the one after are done while it travels. Frame and answer still alternate on the
+// line. Only a frame that would go out the usual way goes ahead; anything else waits for the next pass.
+void TaskWorker::sendAhead(const TaskRow& next) {
+    if (state_.StopRequested.load() || databaseLost_ || !lease_.safe() || !linkReady_ ||
+        !findUnfit(next, config_.MaxSlots).empty())
+        return;
+    const std::vector<std::uint8_t> packet = buildTaskPacket(next);
+    // A frame the port did not take is sent again by the next pass, which then meets the line's trouble.
+    if (link1_->send(packet.data(), packet.size())) return;
+    inFlight_ = next;
+}
+
+std::optional<TaskRow> TaskWorker::answerSentAhead() {
+    TaskRow task = std::move(*inFlight_);
+    inFlight_.reset();
+    const Delivery answer = link1_->awaitAnswer();
+    if (answer == Delivery::Accepted) {
+        taskDone(task);
+        return task;
+    }
+    log(QStringLiteral("Задание №%1, попытка 1: %2; задание осталось в очереди")
+            .arg(task.id)
+            .arg(deliveryText(answer, config_.AnswerWaitMs)));
+    return std::nullopt;
 }
 
 TaskWorker::Outcome TaskWorker::fileTrouble(const QString& message) {

@@ -1,7 +1,9 @@
 #pragma once
 // The worker: takes the queued tasks one at a time, smallest id first, delivers each to the device or into
-// user.bin / prog.bin, and deletes it. It knows nothing of the dialog; the host shows its messages, keeps
-// its log and shows its state.
+// user.bin / prog.bin, and deletes it once it was accepted. In device mode the line is the bottleneck: the
+// next task is read while a frame travels, and its frame goes out as soon as the device accepts the one
+// before, so that the delete is done while it travels. It knows nothing of the dialog; the host shows its
+// messages, keeps its log and shows its state.
 //
 // It never stops silently: a lost database is logged, shown and reconnected with a growing pause; a task that
 // can never be carried out is set aside whole into the rejected-tasks log and the queue goes on; a fault that
@@ -24,6 +26,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace ostrel {
 
@@ -68,8 +71,20 @@ public:
 private:
     enum class Outcome { Done, SetAside, Retry, Fatal };
 
-    Outcome carryOut(const TaskRow& task, std::string& unfit);
-    Outcome sendToDevice(const TaskRow& task, std::string& unfit);
+    // The next task, read while a frame is on the line: `looked` once it was asked for.
+    struct ReadAhead {
+        bool looked = false;
+        std::optional<TaskRow> task;
+    };
+
+    std::optional<Pass> takeTask(TaskRow& task);
+    Outcome carryOut(const TaskRow& task, std::string& unfit, bool sentAhead);
+    Outcome sendToDevice(const TaskRow& task, std::string& unfit, bool sentAhead);
+    Delivery attempt(const TaskRow& task, const std::vector<std::uint8_t>& packet, bool frameSent, ReadAhead& next);
+    void sendAhead(const TaskRow& next);
+    std::optional<TaskRow> answerSentAhead();
+    void taskDone(const TaskRow& task);
+    void keepPending(std::int32_t id);
     Outcome deviceTrouble(const QString& trouble);
     bool deviceReady(QString& trouble);
     void openLink1();
@@ -109,8 +124,10 @@ private:
     std::unique_ptr<TaskLink> link2_;
     bool databaseLost_ = false;
     bool everConnected_ = false;
-    std::optional<std::int32_t> pendingDelete_;  // carried out, but its delete did not reach the database
-    PendingDelete pendingFile_;                  // the same, kept over a stop
+    std::vector<std::int32_t> pendingDeletes_;  // carried out, but their delete did not reach the database
+    PendingDelete pendingFile_;                 // the same, kept over a stop
+    // The task whose frame went out the moment the one before it was accepted; its answer is read next.
+    std::optional<TaskRow> inFlight_;
     bool queueClaimed_ = false;                  // this server holds the queue (its lock and its lease)
     bool fenced_ = false;                        // the lease was not renewed in time: nothing goes out (logged once)
     bool waitingForQueue_ = false;               // another Ostrel holds it (logged once)

@@ -38,7 +38,8 @@ void useTestDataSource() {
 TaskLinkFactory noPorts() {
     struct NoPort : TaskLink {
         bool isOpen() const override { return false; }
-        Delivery deliver(const std::uint8_t*, std::size_t) override { return Delivery::NotSent; }
+        std::optional<Delivery> send(const std::uint8_t*, std::size_t) override { return Delivery::NotSent; }
+        Delivery awaitAnswer() override { return Delivery::NotSent; }
     };
     return [](int, std::uint8_t) -> std::unique_ptr<TaskLink> { return std::make_unique<NoPort>(); };
 }

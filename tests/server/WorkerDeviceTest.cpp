@@ -74,7 +74,7 @@ std::vector<std::uint8_t> bytes(std::initializer_list<int> list) {
 
 }  // namespace
 
-TEST_F(OstrelWorkerDevice, TasksGoInIdOrderEachDeletedBeforeTheNext) {
+TEST_F(OstrelWorkerDevice, TasksGoInIdOrderEachDeletedOnItsOwnAnswer) {
     queueTask({.id = 7, .nMesta = 3, .nRec = 70, .type = 1, .countMest = 3});
     queueTask({.id = 3, .nMesta = 1, .nRec = 30, .type = 1, .countMest = 3});
     queueTask({.id = 5, .nMesta = 2, .nRec = 50, .type = 1, .countMest = 3});
@@ -83,9 +83,9 @@ TEST_F(OstrelWorkerDevice, TasksGoInIdOrderEachDeletedBeforeTheNext) {
     for (std::size_t i = 0; i < remaining.size(); ++i) {
         ASSERT_EQ(worker.pass(), TaskWorker::Pass::Task);
         EXPECT_EQ(queuedTaskIds(), remaining[i]);
-        EXPECT_EQ(sim_->received().size(), i + 1);
     }
     EXPECT_EQ(worker.pass(), TaskWorker::Pass::Idle);
+    EXPECT_EQ(sim_->received().size(), 3u);
     std::vector<std::int32_t> records;
     for (const auto& packet : sim_->state().taskPackets) records.push_back(packet[9] | packet[10] << 8);
     EXPECT_EQ(records, (std::vector<std::int32_t>{58, 98, 138}));  // n_Rec 30, 50, 70
@@ -261,13 +261,13 @@ TEST_F(OstrelWorkerDevice, ALateAnswerIsNeverCreditedToTheNextFrame) {
     config.RefusalLimit = 3;
     headend::DeviceConfig device;
     queueTask({.id = 1, .nMesta = 1, .nRec = 4, .type = 1, .countMest = 1});
-    queueTask({.id = 2, .nMesta = 1, .nRec = 5, .type = 1, .countMest = 1});
     TaskWorker& worker = startWorker(config);
     sim_->setMisbehaviour(headend::Misbehaviour::AnswerLate, 1);
     EXPECT_EQ(worker.pass(), TaskWorker::Pass::Task);
     EXPECT_EQ(sim_->received().size(), 2u) << "the late answer, drained; the second try accepted";
     EXPECT_EQ(host_.logLines().filter(QStringLiteral("попытка 1: устройство не ответило за 100 мс")).size(), 1);
     // Task 2 is refused three times, each right after a late answer could have arrived.
+    queueTask({.id = 2, .nMesta = 1, .nRec = 5, .type = 1, .countMest = 1});
     sim_->setMisbehaviour(headend::Misbehaviour::AnswerZero, 3);
     EXPECT_EQ(worker.pass(), TaskWorker::Pass::SetAside);
     EXPECT_EQ(host_.logLines().filter(QStringLiteral("Задание №2 выполнено")).size(), 0);
@@ -359,27 +359,52 @@ TEST_F(OstrelWorkerDevice, NoTaskGoesOutBeforeTheDeviceAnswersWhoItIs) {
     EXPECT_EQ(sim_->slots().at(1).record, 6);
 }
 
-// A task carried out whose delete failed is remembered in the working folder: a stop before the database
-// comes back, and a new start, do not carry it out a second time.
+// A task carried out whose delete failed is remembered in the working folder, and so is the next one, whose
+// frame had already gone out: a stop before the database comes back, and a new start, carry out neither again.
 TEST_F(OstrelWorkerDevice, APendingDeleteSurvivesAStop) {
     host_.unattended_ = true;
-    queueTask({.id = 1, .nMesta = 1, .nRec = 4, .type = 1, .countMest = 2});
-    queueTask({.id = 2, .nMesta = 2, .nRec = 5, .type = 1, .countMest = 2});
+    queueTask({.id = 1, .nMesta = 1, .nRec = 4, .type = 1, .countMest = 3});
+    queueTask({.id = 2, .nMesta = 2, .nRec = 5, .type = 1, .countMest = 3});
+    queueTask({.id = 3, .nMesta = 3, .nRec = 6, .type = 1, .countMest = 3});
     kavrin::test::exec(QStringLiteral("create trigger refuse_delete before delete on zadaniya for each row "
                                       "signal sqlstate '45000' set message_text = 'outage'"));
     TaskWorker& first = startWorker(quickLine(deviceConfig()));
     EXPECT_EQ(first.pass(), TaskWorker::Pass::Task);
-    EXPECT_EQ(queuedTaskCount(), 2) << "carried out, not deleted";
+    EXPECT_EQ(queuedTaskCount(), 3) << "carried out, not deleted";
+    EXPECT_EQ(host_.logLines().filter(QStringLiteral("выполнено, но не удалено из очереди")).size(), 2);
     first.end();
     worker_.reset();
+    EXPECT_EQ(sim_->received().size(), 2u) << "nothing went out while the database was away";
     kavrin::test::exec(QStringLiteral("drop trigger refuse_delete"));
 
     TaskWorker& second = startWorker(quickLine(deviceConfig()));
     EXPECT_EQ(drain(second), 1);
     EXPECT_EQ(queuedTaskCount(), 0);
-    ASSERT_EQ(sim_->received().size(), 1u) << "task 1 is not sent again";
-    EXPECT_EQ(sim_->received()[0].payload[5], 2) << "only task 2, slot 2";
+    ASSERT_EQ(sim_->received().size(), 1u) << "tasks 1 and 2 are not sent again";
+    EXPECT_EQ(sim_->received()[0].payload[5], 3) << "only task 3, slot 3";
     EXPECT_FALSE(std::filesystem::exists(folder() / kPendingDeleteFileName));
+}
+
+// The next frame goes out the moment the device accepts one (the line is the bottleneck, the database work is
+// done while the frame travels), but only a frame that could go out the usual way, and a stop waits for its
+// answer and deletes its task.
+TEST_F(OstrelWorkerDevice, TheNextFrameGoesOutOnTheAnswerAndAStopWaitsForIt) {
+    queueTask({.id = 1, .nMesta = 1, .nRec = 4, .type = 1, .countMest = 2});
+    queueTask({.id = 2, .nMesta = 0, .nRec = 5, .type = 1, .countMest = 2});  // impossible: never sent
+    queueTask({.id = 3, .nMesta = 2, .nRec = 6, .type = 1, .countMest = 2});
+    queueTask({.id = 4, .nMesta = 1, .nRec = 7, .type = 1, .countMest = 2});
+    TaskWorker& worker = startWorker();
+    EXPECT_EQ(worker.pass(), TaskWorker::Pass::Task);
+    EXPECT_EQ(worker.pass(), TaskWorker::Pass::SetAside);
+    EXPECT_EQ(worker.pass(), TaskWorker::Pass::Task);
+    EXPECT_EQ(queuedTaskIds(), std::vector<int>{4}) << "task 4 is on its way, not yet answered";
+    worker.end();
+    EXPECT_EQ(queuedTaskCount(), 0);
+    std::vector<int> slots;
+    for (const auto& frame : sim_->received()) slots.push_back(frame.payload[5]);
+    EXPECT_EQ(slots, (std::vector<int>{1, 2, 1}));
+    EXPECT_EQ(sim_->slots().at(1).record, 12) << "task 4 last";
+    EXPECT_EQ(host_.logLines().filter(QStringLiteral("Задание №4 (тип 1, место 1, запись 7) выполнено")).size(), 1);
 }
 
 // After the line is lost, COM1 leading to another device (the simulator back on a new pseudo-terminal, as
