@@ -20,16 +20,26 @@ QString allValues(const QString& row, const QStringList& columns) {
     return QStringLiteral("CONCAT_WS('; ', ") + parts.join(QStringLiteral(", ")) + u')';
 }
 
+namespace {
+
+// Compared as stored: a column's collation calls letter case, a trailing space or ё for е no change, and the
+// trail must still show such an edit.
+QString sameAsStored(const QString& before, const QString& after) {
+    return QStringLiteral("CAST(%1 AS BINARY) <=> CAST(%2 AS BINARY)").arg(before, after);
+}
+
+}  // namespace
+
 QString changedValuesOf(const ValueOf& before, const ValueOf& after, const ValueOf& shown, const QStringList& columns) {
     QStringList parts;
     for (const QString& c : columns)
-        parts << QStringLiteral("IF(%1 <=> %2, NULL, CONCAT('%3=', IFNULL(%4, 'NULL')))").arg(before(c), after(c), c, shown(c));
+        parts << QStringLiteral("IF(%1, NULL, CONCAT('%2=', IFNULL(%3, 'NULL')))").arg(sameAsStored(before(c), after(c)), c, shown(c));
     return QStringLiteral("CONCAT_WS('; ', ") + parts.join(QStringLiteral(", ")) + u')';
 }
 
 QString anyChangedOf(const ValueOf& before, const ValueOf& after, const QStringList& columns) {
     QStringList same;
-    for (const QString& c : columns) same << before(c) + QStringLiteral(" <=> ") + after(c);
+    for (const QString& c : columns) same << sameAsStored(before(c), after(c));
     return QStringLiteral("NOT (") + same.join(QStringLiteral(" AND ")) + u')';
 }
 

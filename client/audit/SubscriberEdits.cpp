@@ -26,8 +26,8 @@ qulonglong bitOf(const QString& column) { return qulonglong(1) << editableSubscr
 // Text and whole numbers are read wider than their columns, so that the update, not the reading, holds them to
 // the columns: the reading would cut a text too long or clip a number out of range without a word, where the
 // update refuses them as the plain statement does (a text one character longer than the column is already too
-// long). Text keeps the column's collation, so that a change the column calls no change is no change here
-// either. The key is read as its column is, to find rows by it.
+// long). Text keeps the column's character set and collation, so that it is compared with the stored text byte
+// for byte, as the triggers compare. The key is read as its column is, to find rows by it.
 QString definition(const TypedColumn& c, const QString& key) {
     static const QRegularExpression sizedText(QStringLiteral("^(var)?char\\((\\d+)\\)$"));
     static const QRegularExpression wholeNumber(QStringLiteral("^(tiny|small|medium)?int\\b"));

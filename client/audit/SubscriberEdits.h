@@ -7,10 +7,10 @@
 //
 // The procedure takes a batch of edits as JSON, one array per subscriber (each once): its key, the mask of the
 // columns given (bit i: editableSubscriberColumns()[i]), then the value of each editable column in that order
-// (null where not given; a column not given keeps its value). It reads the values as their columns compare and
-// show them (text under the column's collation), so each audit text and each comparison is the trigger's own: a
-// change the column's collation calls no change leaves no audit row, and a value the column cannot hold is
-// refused by the update as the plain statement refuses it. It locks the rows first and reports how many of them
+// (null where not given; a column not given keeps its value). It reads the values as their columns store and
+// show them (text in the column's character set), so each audit text and each comparison is the trigger's own:
+// any change of the stored value leaves an audit row, even one the column's collation calls no change (letter
+// case), and a value the column cannot hold is refused by the update as the plain statement refuses it. It locks the rows first and reports how many of them
 // it found. Only the roles that may update the register run it (operator, administrator); the key is never
 // changed through it.
 #include "data/ClientDataSet.h"

@@ -191,8 +191,9 @@ TEST_F(RoleClientPathsTest, CashiersPaymentsImportLeavesTheAuditRowsTheTriggersW
 
 // The modify import sends its edits through the procedure that writes their audit rows itself, the row triggers
 // paused for it alone. An operator's import leaves in the trail exactly the rows the triggers write when the same
-// account makes the same changes with plain statements: a name whose case alone changes (the same to the
-// column's collation), a value as stored, a line of only the number, text with quotes, dates and numbers.
+// account makes the same changes with plain statements: a name whose case alone changes (no change to the
+// column's collation, a change to the trail), a value as stored, a line of only the number, text with quotes,
+// dates and numbers.
 TEST_F(RoleClientPathsTest, OperatorsModifyImportLeavesTheAuditRowsTheTriggersWould) {
     exec(QStringLiteral("insert into abons (Id, Name1, Name2, Tel, Data_Create, `lock`, money, abonplata) values "
                         "(8, 'петров', 'Олег', '555', '2012-01-01', 0, -300, 100), (9, NULL, NULL, NULL, NULL, 1, 50, 0), "
@@ -251,10 +252,10 @@ TEST_F(RoleClientPathsTest, OperatorsModifyImportLeavesTheAuditRowsTheTriggersWo
     const QString operatorAccount = scalar(QStringLiteral("select USER()")).toString();
     EXPECT_EQ(byImport, (QStringList{
                             operatorAccount + QStringLiteral("|abons|7|UPDATE|Name1=Иванов; Tel=NULL|Name1=Иванов-Петров; Tel=22-33"),
-                            operatorAccount + QStringLiteral("|abons|8|UPDATE|Name2=Олег; Data_Create=2012-01-01; lock=0; "
-                                                             "money=-300; flag_for_abonplata=0; abonplata=100|Name2=О'Нил \"мл\"; "
-                                                             "Data_Create=2013-02-01; lock=1; money=250; flag_for_abonplata=1; "
-                                                             "abonplata=150")}));
+                            operatorAccount + QStringLiteral("|abons|8|UPDATE|Name1=петров; Name2=Олег; Data_Create=2012-01-01; "
+                                                             "lock=0; money=-300; flag_for_abonplata=0; abonplata=100|Name1=Петров; "
+                                                             "Name2=О'Нил \"мл\"; Data_Create=2013-02-01; lock=1; money=250; "
+                                                             "flag_for_abonplata=1; abonplata=150")}));
     EXPECT_EQ(scalar(QStringLiteral("select Name1 from abons where Id = 8"), root_).toString(), QStringLiteral("Петров"));
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from audit_pause"), root_).toInt(), 0);
 

@@ -95,6 +95,34 @@ TEST_F(AuditTrailTest, RecordsAnEditInKavrinOneInTheSqlConsoleAndAPayment) {
     EXPECT_EQ(payment.filter(QRegularExpression(QStringLiteral("^1\\|prihod_rashod\\|\\d+\\|INSERT\\|-\\|.*summa=1250"))).size(), 1);
 }
 
+// The columns' collation calls some changes no change (letter case, a trailing space, ё for е); the trail
+// records them all, and only a value written again as it stood is left out.
+TEST_F(AuditTrailTest, EveryChangeOfTheStoredTextIsRecorded) {
+    exec(QStringLiteral("insert into street (Id, Name_Street) values (1, 'лесная')"));
+    addSubscriber({.id = 5, .money = 100, .lock = 0});
+    exec(QStringLiteral("delete from audit"));
+    const struct {
+        const char* sql;
+        const char* row;  // empty: no row
+    } cases[] = {
+        {"update street set Name_Street='Лесная' where Id=1", "1|street|1|UPDATE|Name_Street=лесная|Name_Street=Лесная"},
+        {"update street set Name_Street='Лесная ' where Id=1", "1|street|1|UPDATE|Name_Street=Лесная|Name_Street=Лесная "},
+        {"update street set Name_Street='Лёсная ' where Id=1", "1|street|1|UPDATE|Name_Street=Лесная |Name_Street=Лёсная "},
+        {"update street set Name_Street='Лёсная ' where Id=1", ""},
+        {"update abons set money=100.0, Tel=NULL where Id=5", ""},
+        {"update abons set Tel='' where Id=5", "1|abons|5|UPDATE|Tel=NULL|Tel="},
+    };
+    int expected = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        exec(QString::fromUtf8(c.sql));
+        const QStringList got = auditRows();
+        if (*c.row) ++expected;
+        ASSERT_EQ(got.size(), expected) << got.join(u'\n').toStdString();
+        if (*c.row) EXPECT_EQ(got.last(), QString::fromUtf8(c.row));
+    }
+}
+
 TEST_F(AuditTrailTest, AChargingPassIsOneSummaryRowAndTheTrailGoesOnAfterIt) {
     ManualClock clock(QDateTime(QDate(2024, 3, 15), QTime(6, 0)));
     Clock::install(&clock);
