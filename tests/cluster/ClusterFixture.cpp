@@ -15,8 +15,9 @@ QString address(int node) { return QStringLiteral("127.0.0.1:%1").arg(port(node)
 QProcessEnvironment clusterEnvironment() {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     const QString dir = qEnvironmentVariable("KAVRIN_TEST_CLUSTER_DIR");
-    env.insert(QStringLiteral("KAVRIN_CLUSTER_DIR"),
-               dir.isEmpty() ? QDir::current().absoluteFilePath(QStringLiteral("cluster-test")) : dir);
+    // Where the run started, once: a test may work in a folder of its own meanwhile.
+    static const QString started = QDir::current().absoluteFilePath(QStringLiteral("cluster-test"));
+    env.insert(QStringLiteral("KAVRIN_CLUSTER_DIR"), dir.isEmpty() ? started : dir);
     env.insert(QStringLiteral("KAVRIN_CLUSTER_PORT"), QString::number(basePort()));
     env.insert(QStringLiteral("KAVRIN_CLUSTER_GALERA_PORT"), QString::number(galeraPort()));
     env.insert(QStringLiteral("KAVRIN_CLUSTER_SAMPLE"), QStringLiteral("0"));

@@ -1,9 +1,13 @@
 // Ostrel on the cluster: one server carries out the queue however many are started on its nodes, and a node
-// killed under a server that drains the queue through it loses and repeats nothing.
+// killed under a server that drains the queue through it, into files or to a head-end, loses and repeats nothing.
+#include "CTaskLink.h"
 #include "ClusterFixture.h"
+#include "HeadendSimulator.h"
 #include "ServerTestSupport.h"
 
 #include <QDir>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <future>
 #include <map>
 
@@ -52,6 +56,37 @@ protected:
     static WorkerOnThread* server(const std::string& dataSource) {
         return new WorkerOnThread(dataSource, QStringLiteral("root"), QStringLiteral("kavrin"));
     }
+
+    // Drains `tasks` tasks through `server`, whose data source leads to node 2 first; node 2 is killed after
+    // `killAfter` of them and started again at the end.
+    void drainThroughKilledNode(std::unique_ptr<WorkerOnThread> server, int tasks, int killAfter) {
+        queueTasks(tasks);
+        const std::vector<int> queued = queuedIds();
+        server->start();
+        ASSERT_TRUE(waitForQueue([&](int left) { return left <= tasks - killAfter; }, 120000))
+            << "the server did not start";
+        ASSERT_EQ(cluster({QStringLiteral("kill"), QStringLiteral("2")}), 0);
+        EXPECT_TRUE(waitForQueue([](int left) { return left == 0; }, 240000));
+        server->stop();
+
+        const std::vector<std::pair<int, int>> done = server->done();
+        std::vector<int> ids;
+        std::map<int, int> lastOfSlot;
+        for (const auto& [id, slot] : done) {
+            ids.push_back(id);
+            EXPECT_LT(lastOfSlot[slot], id) << "slot " << slot << " out of order";
+            lastOfSlot[slot] = id;
+        }
+        std::sort(ids.begin(), ids.end());
+        EXPECT_EQ(ids, queued) << "each task carried out once";
+        const QStringList log = server->host.logLines();
+        EXPECT_FALSE(log.filter(QStringLiteral("Потеряна связь с базой данных")).isEmpty()) << log.join(u'\n').toStdString();
+        EXPECT_FALSE(log.filter(QStringLiteral("Связь с базой данных восстановлена")).isEmpty()) << log.join(u'\n').toStdString();
+
+        ASSERT_EQ(cluster({QStringLiteral("start"), QStringLiteral("2")}), 0);
+        closeNodes();
+        expectNodesAgree();
+    }
 };
 
 // Two servers started at the same moment on two nodes: the named lock of each node is its own and both
@@ -79,33 +114,40 @@ TEST_F(OstrelClusterTest, TwoServersOnTwoNodesCarryOutEachTaskOnce) {
 // data sources, every task is carried out once and those of one slot in their order, and the node, started
 // again, holds what the others hold.
 TEST_F(OstrelClusterTest, NodeKilledUnderTheServerLosesAndRepeatsNothing) {
-    constexpr int kTasks = 2000;
-    queueTasks(kTasks);
-    const std::vector<int> queued = queuedIds();
-    std::unique_ptr<WorkerOnThread> server(OstrelClusterTest::server("Node231"));
-    server->start();
-    ASSERT_TRUE(waitForQueue([](int left) { return left < kTasks - 300; }, 120000)) << "the server did not start";
-    ASSERT_EQ(cluster({QStringLiteral("kill"), QStringLiteral("2")}), 0);
-    EXPECT_TRUE(waitForQueue([](int left) { return left == 0; }, 240000));
-    server->stop();
+    drainThroughKilledNode(std::unique_ptr<WorkerOnThread>(server("Node231")), 2000, 300);
+}
 
-    const std::vector<std::pair<int, int>> done = server->done();
-    std::vector<int> ids;
-    std::map<int, int> lastOfSlot;
-    for (const auto& [id, slot] : done) {
-        ids.push_back(id);
-        EXPECT_LT(lastOfSlot[slot], id) << "slot " << slot << " out of order";
-        lastOfSlot[slot] = id;
-    }
-    std::sort(ids.begin(), ids.end());
-    EXPECT_EQ(ids, queued) << "each task carried out once";
-    const QStringList log = server->host.logLines();
-    EXPECT_FALSE(log.filter(QStringLiteral("Потеряна связь с базой данных")).isEmpty()) << log.join(u'\n').toStdString();
-    EXPECT_FALSE(log.filter(QStringLiteral("Связь с базой данных восстановлена")).isEmpty()) << log.join(u'\n').toStdString();
-
-    ASSERT_EQ(cluster({QStringLiteral("start"), QStringLiteral("2")}), 0);
-    closeNodes();
-    expectNodesAgree();
+// The same with a head-end on the line at its real speed, where the next frame goes out before the task before
+// it is deleted: the device receives each task once.
+TEST_F(OstrelClusterTest, NodeKilledUnderTheServerSendsNoTaskTwiceToTheDevice) {
+    QTemporaryDir line;
+    ASSERT_TRUE(line.isValid());
+    headend::Simulator::Options options;
+    options.directory = line.path().toStdString();
+    options.paced = true;
+    headend::DeviceConfig device;
+    device.capacity = 100;
+    options.devices = {device};
+    headend::Simulator sim(options);
+    ASSERT_TRUE(sim.start());
+    // The port library finds COM1 in the working directory.
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(line.path().toStdString());
+    const auto back = qScopeGuard([&previous] { std::filesystem::current_path(previous); });
+    ostrel::ServerConfig config;
+    config.Mode = 1;
+    config.Port1 = sim.portIndex();
+    config.Address1 = device.address;
+    config.Port2 = -1;
+    config.PollMs = 0;
+    constexpr int kTasks = 400;
+    drainThroughKilledNode(std::make_unique<WorkerOnThread>("Node231", QStringLiteral("root"), QStringLiteral("kavrin"),
+                                                            config, ostrel::serialLinkFactory()),
+                           kTasks, 100);
+    std::map<int, int> framesOfRecord;
+    for (const auto& packet : sim.state().taskPackets) ++framesOfRecord[packet[9] | packet[10] << 8];
+    EXPECT_EQ(framesOfRecord.size(), std::size_t(kTasks));
+    for (const auto& [record, frames] : framesOfRecord) EXPECT_EQ(frames, 1) << "record " << record;
 }
 
 }  // namespace

@@ -141,10 +141,10 @@ std::uint32_t u32At(const std::vector<std::uint8_t>& b, std::size_t o) {
 }
 
 WorkerOnThread::WorkerOnThread(const std::string& dataSource, const QString& user, const QString& password,
-                               ServerConfig config) {
+                               ServerConfig config, TaskLinkFactory links) {
     connectOdbc(odbc_, dataSource, user, password);
     host.unattended_ = true;
-    worker_ = std::make_unique<TaskWorker>(config, state_, odbc_, host, noPorts(), dir_.path().toStdString());
+    worker_ = std::make_unique<TaskWorker>(config, state_, odbc_, host, std::move(links), dir_.path().toStdString());
     EXPECT_TRUE(worker_->begin());
 }
 

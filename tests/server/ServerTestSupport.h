@@ -90,7 +90,7 @@ class WorkerOnThread {
 public:
     // Connected as connectOdbc() does; the worker has begun (its claim on the queue made).
     WorkerOnThread(const std::string& dataSource, const QString& user, const QString& password,
-                   ServerConfig config = {});
+                   ServerConfig config = {}, TaskLinkFactory links = noPorts());
     ~WorkerOnThread() { stop(); }
     // Passes until stop().
     void start();
