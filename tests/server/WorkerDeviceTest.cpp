@@ -6,6 +6,10 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QThread>
+#include <csignal>
+#include <thread>
 #include <random>
 #include <set>
 #include <unistd.h>
@@ -383,6 +387,48 @@ TEST_F(OstrelWorkerDevice, APendingDeleteSurvivesAStop) {
     ASSERT_EQ(sim_->received().size(), 1u) << "tasks 1 and 2 are not sent again";
     EXPECT_EQ(sim_->received()[0].payload[5], 3) << "only task 3, slot 3";
     EXPECT_FALSE(std::filesystem::exists(folder() / kPendingDeleteFileName));
+}
+
+// The database freezes (the host stops answering) while the next frame is already on the line: the task
+// answered and the one on the line are both kept for deleting, and once the database is back the device gets
+// neither again.
+TEST_F(OstrelWorkerDevice, AFrozenDatabaseWithAFrameOnTheLineRepeatsNothing) {
+    QFile pidFile(kavrin::test::scalar(QStringLiteral("select @@pid_file")).toString());
+    ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
+    const pid_t database = static_cast<pid_t>(pidFile.readAll().trimmed().toLongLong());
+    ASSERT_GT(database, 0);
+    odbc_.disconnect();
+    odbc_.setTimeoutSeconds(2);
+    connectTestOdbc(odbc_);
+    host_.unattended_ = true;
+    for (unsigned i = 1; i <= 4; ++i) queueTask({.id = int(i), .nMesta = i, .nRec = i, .type = 1, .countMest = 4});
+    ServerConfig config = quickLine(deviceConfig());
+    config.AnswerWaitMs = 2000;
+    TaskWorker& worker = startWorker(config);
+    // Task 1 is answered after a second: time to freeze the database once its frame is out and the next task read.
+    sim_->setLateDelayMs(1000);
+    sim_->setMisbehaviour(headend::Misbehaviour::AnswerLate, 1);
+    std::thread passes([&] {
+        while (!state_.StopRequested.load()) worker.pass();
+    });
+    const auto thaw = qScopeGuard([&] {
+        ::kill(database, SIGCONT);
+        state_.StopRequested = 1;
+        passes.join();
+    });
+    ASSERT_TRUE(sim_->waitForFrames(1, 5000));
+    QThread::msleep(150);
+    ::kill(database, SIGSTOP);
+    const bool kept = waitFor([&] {
+        return host_.logLines().filter(QStringLiteral("выполнено, но не удалено из очереди")).size() == 2;
+    }, 60000);
+    ::kill(database, SIGCONT);
+    ASSERT_TRUE(kept) << host_.logLines().join(u'\n').toStdString();
+    EXPECT_TRUE(waitFor([] { return queuedTaskCount() == 0; }, 60000)) << host_.logLines().join(u'\n').toStdString();
+    std::vector<int> slots;
+    for (const auto& frame : sim_->received()) slots.push_back(frame.payload[5]);
+    EXPECT_EQ(slots, (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(host_.logLines().filter(QStringLiteral("удалено из очереди после восстановления связи")).size(), 2);
 }
 
 // The next frame goes out the moment the device accepts one (the line is the bottleneck, the database work is
