@@ -26,6 +26,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 
 namespace kavrin::admin {
@@ -38,8 +39,9 @@ const QString kTaskCount = QStringLiteral("select count(*) from zadaniya");
 
 int count(const QString& sql) { return scalarSql(sql).toInt(); }
 
-// Connects like Kavrin: the server from --host, the login file or kavrin.conf in the working folder; the
-// schema brought up to date; every shared dataset open. Returns kOk, or the exit code after a message.
+// Connects like Kavrin: the server from --host, the login file or kavrin.conf in the working folder (read when
+// there, never made: a command run from cron or a shell leaves no file behind); the schema brought up to date;
+// every shared dataset open. Returns kOk, or the exit code after a message.
 int connect(const AdminOptions& o) {
     Login login;
     try {
@@ -53,10 +55,12 @@ int connect(const AdminOptions& o) {
         c.setHostName(o.host);
     } else if (!login.host.isEmpty()) {
         c.setHostName(login.host);
-    } else {
+    } else if (QFileInfo::exists(QDir::current().filePath(kServerAddressFileName))) {
         const ServerAddress address = readServerAddress(QDir::currentPath(), kLocalServer);
         if (address.closeWindow) return kFailed;
         c.setHostName(address.host);
+    } else {
+        c.setHostName(kLocalServer);
     }
     c.setPort(o.port.value_or(login.port.value_or(DatabaseConnection::kMySqlPort)));
     c.setLogin(login.user, login.password);

@@ -169,6 +169,28 @@ TEST_F(AdminTest, LoginNeverFromTheCommandLineNorFromAFileOthersCanRead) {
     EXPECT_FALSE(r.err.contains(u'\r') || r.err.contains(QStringLiteral("[#"))) << r.err.toStdString();
 }
 
+// Without a host given, the server is the one kavrin.conf in the working folder names, as for Kavrin; but a
+// command run from cron or a shell leaves no kavrin.conf behind where there was none.
+TEST_F(AdminTest, WithoutAHostTheWorkingFolderIsReadButNotWrittenTo) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const DbParams p = testDbParams();
+    env.insert(QStringLiteral("KAVRIN_USER"), p.user);
+    env.insert(QStringLiteral("KAVRIN_PASSWORD"), p.password);
+    const QStringList reload = {QStringLiteral("--port"), QString::number(p.port), QStringLiteral("reload")};
+    const QString conf = dir_.filePath(QStringLiteral("kavrin.conf"));
+    ProgramRun r = runProgram(dir_.path(), reload, env);
+    EXPECT_EQ(r.exitCode, admin::kOk) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(conf));
+
+    QFile wrong(conf);
+    ASSERT_TRUE(wrong.open(QIODevice::WriteOnly));
+    wrong.write("localhost\r\n");
+    wrong.close();
+    r = runProgram(dir_.path(), reload, env);
+    EXPECT_EQ(r.exitCode, admin::kFailed);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Неправильно указан ip адрес в файле kavrin.conf!"))) << r.err.toStdString();
+}
+
 TEST_F(AdminTest, HelpPrintsTheUsageAndSucceeds) {
     for (const QString& flag : {QStringLiteral("--help"), QStringLiteral("-h")}) {
         const ProgramRun r = runProgram(dir_.path(), {flag});
