@@ -1,5 +1,7 @@
 #include "DataSources.h"
 
+#include "Odbc.h"
+
 #include <chrono>
 #include <random>
 #include <thread>
@@ -57,12 +59,7 @@ bool readyForWork(SQLHDBC connection, std::string* why) {
 }
 
 bool passingRefusal(SQLHSTMT statement) {
-    SQLCHAR state[6] = {};
-    SQLINTEGER native = 0;
-    SQLCHAR text[SQL_MAX_MESSAGE_LENGTH] = {};
-    SQLSMALLINT length = 0;
-    if (!SQL_SUCCEEDED(SQLGetDiagRec(SQL_HANDLE_STMT, statement, 1, state, &native, text, sizeof text, &length)))
-        return false;
+    const SQLINTEGER native = firstError(statement).native;
     return native == 1213 || native == 1205 || native == 1047;
 }
 

@@ -21,6 +21,16 @@ std::string odbcDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle) {
     return out;
 }
 
+OdbcError firstError(SQLHSTMT statement) {
+    SQLCHAR state[6] = {};
+    SQLCHAR text[SQL_MAX_MESSAGE_LENGTH] = {};
+    OdbcError error;
+    SQLSMALLINT length = 0;
+    if (odbcOk(SQLGetDiagRec(SQL_HANDLE_STMT, statement, 1, state, &error.native, text, sizeof text, &length)))
+        error.state = reinterpret_cast<const char*>(state);
+    return error;
+}
+
 void OdbcConnection::setLogin(const std::string& dataSource, const std::string& login, const std::string& password) {
     dataSource_ = dataSource;
     login_ = login;

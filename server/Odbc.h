@@ -13,6 +13,13 @@ inline constexpr const char* kDataSourceName = "Kavrin_MySQL";
 // The diagnostic records of a handle, one per line, for the log.
 std::string odbcDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle);
 
+// The first diagnostic record of a statement: its SQLSTATE and the server's error number; empty and 0 when none.
+struct OdbcError {
+    std::string state;
+    SQLINTEGER native = 0;
+};
+OdbcError firstError(SQLHSTMT statement);
+
 inline bool odbcOk(SQLRETURN r) { return r == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO; }
 
 class OdbcConnection {

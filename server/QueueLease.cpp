@@ -50,12 +50,8 @@ std::string filled(const char* sqlTemplate, const std::string& holder, long long
 
 // The table is missing (an older database) or this account may not use it.
 bool leaseUnavailable(SQLHSTMT h) {
-    SQLCHAR state[6] = {};
-    SQLINTEGER native = 0;
-    SQLCHAR text[SQL_MAX_MESSAGE_LENGTH] = {};
-    SQLSMALLINT length = 0;
-    if (!SQL_SUCCEEDED(SQLGetDiagRec(SQL_HANDLE_STMT, h, 1, state, &native, text, sizeof text, &length))) return false;
-    return std::string(reinterpret_cast<const char*>(state)) == "42S02" || native == 1142 || native == 1143;
+    const OdbcError error = firstError(h);
+    return error.state == "42S02" || error.native == 1142 || error.native == 1143;
 }
 
 }  // namespace

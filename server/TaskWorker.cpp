@@ -197,12 +197,11 @@ void TaskWorker::taskDone(const TaskRow& task) {
 
 bool TaskWorker::finish(const TaskRow& task) {
     if (queue_.remove(task.id)) return true;
-    const std::string why = queue_.lastError();
     keepPending(task.id);
     // The frame that went out after this task is answered now: no pause may leave its answer unread.
     if (inFlight_)
         if (const std::optional<TaskRow> next = answerSentAhead()) keepPending(next->id);
-    databaseLost(why);
+    databaseLost(queue_.lastError());
     return false;
 }
 

@@ -26,7 +26,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QTimer>
 
 namespace kavrin::admin {
@@ -55,12 +54,10 @@ int connect(const AdminOptions& o) {
         c.setHostName(o.host);
     } else if (!login.host.isEmpty()) {
         c.setHostName(login.host);
-    } else if (QFileInfo::exists(QDir::current().filePath(kServerAddressFileName))) {
-        const ServerAddress address = readServerAddress(QDir::currentPath(), kLocalServer);
+    } else {
+        const ServerAddress address = readServerAddress(QDir::currentPath(), kLocalServer, MissingFile::UseLocalServer);
         if (address.closeWindow) return kFailed;
         c.setHostName(address.host);
-    } else {
-        c.setHostName(kLocalServer);
     }
     c.setPort(o.port.value_or(login.port.value_or(DatabaseConnection::kMySqlPort)));
     c.setLogin(login.user, login.password);

@@ -4,13 +4,14 @@
 #include "audit/PaymentBooking.h"
 #include "audit/SubscriberEdits.h"
 #include "data/Sql.h"
+#include "data/UpdateStatements.h"
 
 #include <QHash>
 
 namespace kavrin::audit {
 namespace {
 
-QString quoted(const QString& column) { return u'`' + column + u'`'; }
+QString quoted(const QString& column) { return UpdateStatements::quoted(column); }
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include "audit/AuditSql.h"
 #include "audit/PausingProcedure.h"
 #include "data/Sql.h"
+#include "data/UpdateStatements.h"
 
 #include <QDate>
 #include <QJsonArray>
@@ -14,7 +15,7 @@
 namespace kavrin::audit {
 namespace {
 
-QString quoted(const QString& column) { return u'`' + QString(column).replace(u'`', QLatin1String("``")) + u'`'; }
+QString quoted(const QString& column) { return UpdateStatements::quoted(column); }
 
 // Where an edit carries a column's value: the key first, the mask of the columns given second, then the editable
 // columns in their fixed order.

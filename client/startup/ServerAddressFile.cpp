@@ -39,10 +39,10 @@ bool createDefaultFile(const QString& path) {
 
 }  // namespace
 
-ServerAddress readServerAddress(const QString& folder, const QString& designHost) {
+ServerAddress readServerAddress(const QString& folder, const QString& designHost, MissingFile missing) {
     const QString path = QDir(folder).filePath(kServerAddressFileName);
     if (!QFileInfo::exists(path)) {
-        if (createDefaultFile(path)) return {kLocalServer, false};
+        if (missing == MissingFile::UseLocalServer || createDefaultFile(path)) return {kLocalServer, false};
         Dialogs::current().message(kCannotCreateConfMessage, {}, Icon::Error);
         return {designHost, false};
     }

@@ -10,9 +10,14 @@ struct ServerAddress {
     bool closeWindow = false;  // the address was wrong: the attempt is still made, then the main window closes
 };
 
-// Reads kavrin.conf in `folder` (creating it when missing) and shows the message for a wrong address, an
-// unreadable file or a file that cannot be created. `designHost` is kept when the file cannot be created.
-ServerAddress readServerAddress(const QString& folder, const QString& designHost = QStringLiteral("127.0.0.1"));
+// What a missing kavrin.conf leads to: Kavrin makes it; a command-line program leaves no file where it is run.
+enum class MissingFile { Create, UseLocalServer };
+
+// Reads kavrin.conf in `folder` (creating it when missing, unless told not to) and shows the message for a
+// wrong address, an unreadable file or a file that cannot be created. `designHost` is kept when the file cannot
+// be created.
+ServerAddress readServerAddress(const QString& folder, const QString& designHost = QStringLiteral("127.0.0.1"),
+                                MissingFile missing = MissingFile::Create);
 
 inline const QString kServerAddressFileName = QStringLiteral("kavrin.conf");
 inline const QString kLocalServer = QStringLiteral("127.0.0.1");

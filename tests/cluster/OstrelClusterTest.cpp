@@ -134,15 +134,10 @@ TEST_F(OstrelClusterTest, NodeKilledUnderTheServerSendsNoTaskTwiceToTheDevice) {
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(line.path().toStdString());
     const auto back = qScopeGuard([&previous] { std::filesystem::current_path(previous); });
-    ostrel::ServerConfig config;
-    config.Mode = 1;
-    config.Port1 = sim.portIndex();
-    config.Address1 = device.address;
-    config.Port2 = -1;
-    config.PollMs = 0;
     constexpr int kTasks = 400;
     drainThroughKilledNode(std::make_unique<WorkerOnThread>("Node231", QStringLiteral("root"), QStringLiteral("kavrin"),
-                                                            config, ostrel::serialLinkFactory()),
+                                                            ostrel::test::deviceModeConfig(sim.portIndex(), device.address),
+                                                            ostrel::serialLinkFactory()),
                            kTasks, 100);
     std::map<int, int> framesOfRecord;
     for (const auto& packet : sim.state().taskPackets) ++framesOfRecord[packet[9] | packet[10] << 8];

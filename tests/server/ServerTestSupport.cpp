@@ -35,6 +35,16 @@ void useTestDataSource() {
                    {{kDataSourceName, p.host, p.port}});
 }
 
+ServerConfig deviceModeConfig(int port, std::uint8_t address) {
+    ServerConfig c;
+    c.Mode = 1;
+    c.Port1 = port;
+    c.Address1 = address;
+    c.Port2 = -1;
+    c.PollMs = 0;
+    return c;
+}
+
 TaskLinkFactory noPorts() {
     struct NoPort : TaskLink {
         bool isOpen() const override { return false; }

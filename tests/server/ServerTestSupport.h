@@ -39,6 +39,8 @@ void connectOdbc(OdbcConnection& connection, const std::string& dataSource, cons
                  const QString& password);
 // Links for file mode, which opens them all the same: no port behind any of them.
 TaskLinkFactory noPorts();
+// Device mode on `port` (a zero-based index) at `address`, no second link, no pause when the queue is empty.
+ServerConfig deviceModeConfig(int port, std::uint8_t address);
 
 class RecordingHost : public WorkerHost {
 public:

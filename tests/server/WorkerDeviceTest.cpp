@@ -47,15 +47,7 @@ protected:
         std::filesystem::current_path(previousDir_);
     }
 
-    ServerConfig deviceConfig() const {
-        ServerConfig c;
-        c.Mode = 1;
-        c.Port1 = sim_->portIndex();
-        c.Address1 = kDeviceAddress;
-        c.Port2 = -1;
-        c.PollMs = 0;
-        return c;
-    }
+    ServerConfig deviceConfig() const { return deviceModeConfig(sim_->portIndex(), kDeviceAddress); }
     TaskWorker& startWorker() {
         return startWorker(deviceConfig());
     }
