@@ -109,7 +109,7 @@ void upgrade(const std::function<QSqlQuery(const QString&)>& run) {
     QSqlQuery tables = run(audit_sql::countTables);
     if (!tables.next() || tables.value(0).toInt() < 2) {
         run(audit_sql::createTable);
-        run(audit_sql::createPauseTable);
+        run(audit_sql::createBulkTable);
     }
     QHash<QString, QString> existing;
     for (QSqlQuery q = execSql(audit_sql::selectTriggers); q.next();) existing.insert(q.value(0).toString(), q.value(1).toString());

@@ -23,7 +23,7 @@ inline const QString createTable = QStringLiteral(
 // finds its table holds up every node's work on it).
 inline const QString countTables = QStringLiteral(
     "select count(*) from information_schema.TABLES where TABLE_SCHEMA=DATABASE() and TABLE_NAME in ('audit', "
-    "'audit_pause')");
+    "'audit_bulk')");
 
 // The columns of an audited table, in table order, with their types (the subscribers' edits procedure reads
 // values as the columns hold them), and the audit triggers as they stand.
@@ -36,32 +36,26 @@ inline const QString selectTriggers = QStringLiteral(
     "select TRIGGER_NAME, ACTION_STATEMENT from information_schema.TRIGGERS where TRIGGER_SCHEMA=DATABASE() "
     "and TRIGGER_NAME like 'audit\\_%'");
 
-// The sessions allowed to pause the triggers: a row for the connection and its login, which only the charge and
-// administrator roles may write. The session variable alone pauses nothing (anyone can set it); it only spares
-// the triggers the look-up in every ordinary session.
-inline const QString createPauseTable = QStringLiteral(
-    "CREATE TABLE IF NOT EXISTS `audit_pause` (\n"
+// The sessions in which a trusted procedure writes a set of rows with their audit rows itself: only the
+// procedures' definer writes this table, no role may (sql/procedures/common.sql). The session variable alone
+// silences nothing (anyone can set it); it spares the triggers the look-up in every ordinary session.
+inline const QString createBulkTable = QStringLiteral(
+    "CREATE TABLE IF NOT EXISTS `audit_bulk` (\n"
     "  `connection_id` BIGINT UNSIGNED NOT NULL,\n"
-    "  `account` VARCHAR(190) NOT NULL,\n"
-    "  PRIMARY KEY (`connection_id`, `account`)\n"
+    "  PRIMARY KEY (`connection_id`)\n"
     ") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4");
 inline const QString pausedCondition = QStringLiteral(
-    "@kavrin_audit_off IS NULL OR NOT EXISTS (SELECT 1 FROM audit_pause WHERE connection_id = CONNECTION_ID() "
-    "AND account = USER())");
+    "@kavrin_audit_bulk IS NULL OR NOT EXISTS (SELECT 1 FROM audit_bulk WHERE connection_id = CONNECTION_ID())");
 
-// While a pause row and the session variable are there, the triggers record nothing: a charging pass records
-// itself once.
-inline const QString pauseRow = QStringLiteral("REPLACE INTO audit_pause (connection_id, account) VALUES (CONNECTION_ID(), USER())");
-inline const QString pause = QStringLiteral("SET @kavrin_audit_off = 1");
-inline const QString resumeRow = QStringLiteral("DELETE FROM audit_pause WHERE connection_id = CONNECTION_ID() AND account = USER()");
-inline const QString resume = QStringLiteral("SET @kavrin_audit_off = NULL");
-// Within the procedures that pause the triggers for their own statements: whether this session was paused
-// already (kept in was_paused), and taking back their own pause row only.
-inline const QString pausedHere = QStringLiteral(
-    "EXISTS (SELECT 1 FROM audit_pause WHERE connection_id = CONNECTION_ID() AND account = USER())");
+// Within the procedures that write their own audit rows: whether this session was marked already (kept in
+// was_paused), the marking, and taking back their own mark only.
+inline const QString pausedHere = QStringLiteral("EXISTS (SELECT 1 FROM audit_bulk WHERE connection_id = CONNECTION_ID())");
+inline const QString pauseRow = QStringLiteral("REPLACE INTO audit_bulk (connection_id) VALUES (CONNECTION_ID())");
+inline const QString pause = QStringLiteral("SET @kavrin_audit_bulk = 1");
+inline const QString resumeRow = QStringLiteral("DELETE FROM audit_bulk WHERE connection_id = CONNECTION_ID()");
+inline const QString resume = QStringLiteral("SET @kavrin_audit_bulk = NULL");
 inline const QString resumeUnlessPausedBefore = QStringLiteral(
-    "IF NOT was_paused THEN DELETE FROM audit_pause WHERE connection_id = CONNECTION_ID() AND account = USER(); "
-    "END IF;\n");
+    "IF NOT was_paused THEN DELETE FROM audit_bulk WHERE connection_id = CONNECTION_ID(); END IF;\n");
 // The payments' booking procedure (audit/PaymentBooking.h) as it stands, and its call. Bound: the payments
 // import, the balances as JSON [[Id, money, lock], ...] (each subscriber once) and the journal rows as JSON
 // [[id_abona, tip_operacii, summa, posle_oplati, date or null], ...] in line order.
@@ -73,8 +67,10 @@ inline const QString callPaymentBooking = QStringLiteral("CALL kavrin_book_payme
 inline const QString callSubscriberEdits = QStringLiteral("CALL kavrin_edit_subscribers(?, @kavrin_edits_found)");
 inline const QString selectSubscriberEditsFound = QStringLiteral("select @kavrin_edits_found");
 
-inline const QString insertSummary = QStringLiteral(
-    "INSERT INTO audit (account, table_name, row_key, action, new_values) VALUES (USER(), 'spisanie', ?, 'CHARGE', ?)");
+// A charging pass: the triggers silent while it runs, and its one summary row (sql/procedures/charge.sql).
+inline const QString pauseForCharge = QStringLiteral("CALL kavrin_charge_audit_pause(1)");
+inline const QString resumeAfterCharge = QStringLiteral("CALL kavrin_charge_audit_pause(0)");
+inline const QString insertSummary = QStringLiteral("CALL kavrin_charge_audit_summary(?, ?)");
 
 // The journal screen: the rows of a period, newest first, with the subscriber a row concerns (a subscriber's
 // row, or a journal row naming one) and optionally only one person's or one subscriber's. Bound: the period's

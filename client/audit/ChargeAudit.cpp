@@ -7,14 +7,12 @@ namespace kavrin::audit {
 
 ChargeAudit::ChargeAudit() {
     // Refused (and the pass with it) for an account without the charge or administrator rights.
-    execSql(audit_sql::pauseRow);
-    execSql(audit_sql::pause);
+    execSql(audit_sql::pauseForCharge);
 }
 
 ChargeAudit::~ChargeAudit() {
     try {
-        execSql(audit_sql::resume);
-        execSql(audit_sql::resumeRow);
+        execSql(audit_sql::resumeAfterCharge);
     } catch (const DatabaseError&) {
         // A lost connection forgets its variables with it.
     }

@@ -5,6 +5,7 @@
 #include "data/Datasets.h"
 #include "data/Retry.h"
 #include "data/Sql.h"
+#include "schema/SchemaVersion.h"
 #include "startup/DatabaseConnection.h"
 #include "startup/SchemaUpgrade.h"
 #include "startup/ServerAddressFile.h"
@@ -30,6 +31,10 @@ StartupOutcome openDatabase(DatabaseConnection& connection, const QString& folde
     connection.setHostName(address.host);
     try {
         connectAndOpenDatasets(connection);
+    } catch (const schema::SchemaMismatch& e) {
+        qWarning().noquote() << "start-up refused:" << e.text();
+        showMessage(e.text());
+        return {false, true};
     } catch (const std::exception& e) {
         qWarning().noquote() << "start-up failed:" << QString::fromStdString(e.what());
         showMessage(kConnectionFailedMessage);

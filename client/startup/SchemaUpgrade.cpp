@@ -1,6 +1,7 @@
 #include "startup/SchemaUpgrade.h"
 
 #include "access/AccessGrants.h"
+#include "schema/SchemaVersion.h"
 #include "audit/AuditSchema.h"
 #include "startup/CashierMoneySchema.h"
 #include "data/Sql.h"
@@ -117,15 +118,16 @@ void addTaskServerTables(Run& run) {
         for (const QString& statement : kQueueLeaseTable) run(statement);
 }
 
-// The roles of the people and services and their grants (see access/AccessGrants.h).
-void upgradeRoles(const std::function<QSqlQuery(const QString&)>& run) { access::upgrade(run); }
-
 }  // namespace
 
 SchemaUpgradeResult upgradeSchema() {
     SchemaUpgradeResult result;
-    // Only the database superuser may change the schema and the grants; a person's session uses them as they are.
-    if (!access::sessionIsSuperuser()) {
+    // Only the database superuser may change the schema and the grants; a person's session uses them as they
+    // are, and only when they are this program's.
+    const bool superuser = access::sessionIsSuperuser();
+    const std::optional<schema::Version> stored = schema::storedVersion();
+    schema::checkCompatible(stored, superuser);
+    if (!superuser) {
         result.scratchText = kAfterAddition;
         return result;
     }
@@ -149,7 +151,8 @@ SchemaUpgradeResult upgradeSchema() {
     audit::upgrade(run);
     addReplicationKeys(run);
     addTaskServerTables(run);
-    upgradeRoles(run);
+    // The routines and the roles' grants (sql/procedures, sql/grants.sql), when the database holds another set.
+    if (stored != schema::programVersion()) schema::installRoutinesAndGrants(run);
     return result;
 }
 

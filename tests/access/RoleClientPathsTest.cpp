@@ -159,7 +159,7 @@ TEST_F(RoleClientPathsTest, CashiersPaymentsImportLeavesTheAuditRowsTheTriggersW
     EXPECT_TRUE(byImport.contains(cashier + QStringLiteral("|abons|8|UPDATE|lock=0; money=-300|lock=1; money=200")))
         << byImport.join(u'\n').toStdString();
     EXPECT_TRUE(byImport.contains(cashier + QStringLiteral("|abons|9|UPDATE|money=50|money=175")));
-    EXPECT_EQ(scalar(QStringLiteral("select count(*) from audit_pause"), root_).toInt(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from audit_bulk"), root_).toInt(), 0);
 
     // The same changes again, from the state before, as plain statements of the same account.
     const QStringList balances = rootRows(QStringLiteral("select Id, money, `lock` from abons where Id in (7, 8, 9) order by Id"));
@@ -257,7 +257,7 @@ TEST_F(RoleClientPathsTest, OperatorsModifyImportLeavesTheAuditRowsTheTriggersWo
                                                              "Name2=О'Нил \"мл\"; Data_Create=2013-02-01; lock=1; money=250; "
                                                              "flag_for_abonplata=1; abonplata=150")}));
     EXPECT_EQ(scalar(QStringLiteral("select Name1 from abons where Id = 8"), root_).toString(), QStringLiteral("Петров"));
-    EXPECT_EQ(scalar(QStringLiteral("select count(*) from audit_pause"), root_).toInt(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from audit_bulk"), root_).toInt(), 0);
 
     // The same changes again, from the state before, as plain statements of the same account.
     const QList<QSqlRecord> after = records(read);
@@ -320,7 +320,7 @@ TEST_F(RoleClientPathsTest, TheDailyChargeRunsWithItsOwnAccountAndLeavesOneSumma
     EXPECT_EQ(scalar(QStringLiteral("select group_concat(concat(substring_index(account, '@', 1), ':', action)) from audit"), root_)
                   .toString(),
               testAccount(QStringLiteral("charge")) + QStringLiteral(":CHARGE"));
-    EXPECT_EQ(scalar(QStringLiteral("select count(*) from audit_pause"), root_).toInt(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from audit_bulk"), root_).toInt(), 0);
     // The same command with a cashier's login is refused and charges nothing.
     exec(QStringLiteral("update spisanie set date = CURDATE() - INTERVAL 1 DAY"), root_);
     EXPECT_EQ(runAdmin(loginFile(QStringLiteral("cashier")), {QStringLiteral("charge"), QStringLiteral("--yes")}), admin::kFailed);

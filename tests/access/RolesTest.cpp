@@ -8,7 +8,6 @@
 #include "data/Sql.h"
 #include "startup/SchemaUpgrade.h"
 
-#include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
@@ -61,11 +60,12 @@ const Action kActions[] = {
     {"console DELETE", {QStringLiteral("DELETE FROM prihod_rashod")}, "a"},
     {"console DROP", {QStringLiteral("DROP TABLE street")}, ""},
     {"reading mysql.user", {QStringLiteral("SELECT * FROM mysql.user")}, ""},
-    {"pausing the audit", {QStringLiteral("REPLACE INTO audit_pause (connection_id, account) VALUES (CONNECTION_ID(), USER())")}, "a"},
+    {"silencing the audit", {QStringLiteral("REPLACE INTO audit_bulk (connection_id) VALUES (CONNECTION_ID())")}, ""},
+    {"silencing the audit through the charge's procedure", {QStringLiteral("CALL kavrin_charge_audit_pause(1)")}, "a"},
     // A temporary table hides the real one of that name from the triggers as well.
-    {"a pause table of one's own",
-     {QStringLiteral("CREATE TEMPORARY TABLE audit_pause (connection_id BIGINT UNSIGNED, account VARCHAR(190))"),
-      QStringLiteral("DROP TEMPORARY TABLE audit_pause")},
+    {"a marker table of one's own",
+     {QStringLiteral("CREATE TEMPORARY TABLE audit_bulk (connection_id BIGINT UNSIGNED)"),
+      QStringLiteral("DROP TEMPORARY TABLE audit_bulk")},
      "a"},
     {"editing through the modify import's procedure",
      {QStringLiteral("CALL kavrin_edit_subscribers('[[7, 1, \"Петров\"]]', @found)")},
@@ -109,7 +109,7 @@ TEST_F(RolesTest, EachActionIsAllowedOrRefusedByTheRoleOnABareConnection) {
 TEST_F(RolesTest, ASessionVariablePausesNothingButTheChargeMayPause) {
     QSqlDatabase cashier = connectAs(QStringLiteral("cashier"));
     QSqlQuery q(cashier);
-    ASSERT_TRUE(q.exec(QStringLiteral("SET @kavrin_audit_off = 1")));
+    ASSERT_TRUE(q.exec(QStringLiteral("SET @kavrin_audit_bulk = 1")));
     ASSERT_TRUE(q.exec(QStringLiteral("UPDATE abons SET money = money + 100 WHERE Id = 7"))) << q.lastError().text().toStdString();
     EXPECT_EQ(scalar(QStringLiteral("select concat(substring_index(account, '@', 1), '|', new_values) from audit where "
                                     "table_name='abons' order by id desc limit 1")).toString(),
@@ -118,9 +118,8 @@ TEST_F(RolesTest, ASessionVariablePausesNothingButTheChargeMayPause) {
     QSqlDatabase charge = connectAs(QStringLiteral("charge"));
     QSqlQuery c(charge);
     const int rows = scalar(QStringLiteral("select count(*) from audit")).toInt();
-    ASSERT_TRUE(c.exec(QStringLiteral("REPLACE INTO audit_pause (connection_id, account) VALUES (CONNECTION_ID(), USER())")))
-        << c.lastError().text().toStdString();
-    ASSERT_TRUE(c.exec(QStringLiteral("SET @kavrin_audit_off = 1")));
+    EXPECT_FALSE(c.exec(QStringLiteral("REPLACE INTO audit_bulk (connection_id) VALUES (CONNECTION_ID())")));
+    ASSERT_TRUE(c.exec(QStringLiteral("CALL kavrin_charge_audit_pause(1)"))) << c.lastError().text().toStdString();
     ASSERT_TRUE(c.exec(QStringLiteral("UPDATE abons SET money = money - 100 WHERE Id = 7"))) << c.lastError().text().toStdString();
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from audit")).toInt(), rows);
     // The charge's pause row does not pause the cashier's session that sets the variable.
@@ -154,7 +153,7 @@ TEST_F(RolesTest, TheBookingProcedurePausesTheTrailForItsOwnWritesAlone) {
         exec(QStringLiteral("delete from audit"));
         QSqlQuery q(cashier);
         if (c.inTransaction) ASSERT_TRUE(cashier.transaction());
-        ASSERT_TRUE(q.exec(QStringLiteral("SET @kavrin_audit_off = 1")));
+        ASSERT_TRUE(q.exec(QStringLiteral("SET @kavrin_audit_bulk = 1")));
         EXPECT_EQ(q.exec(QStringLiteral("CALL kavrin_book_payments(%1, '%2', '%3')").arg(import).arg(QLatin1String(c.balances),
                                                                                               QLatin1String(c.journal))),
                   c.books)
@@ -166,7 +165,7 @@ TEST_F(RolesTest, TheBookingProcedurePausesTheTrailForItsOwnWritesAlone) {
                   c.books ? QStringLiteral("abons:UPDATE,prihod_rashod:INSERT,abons:UPDATE") : QStringLiteral("abons:UPDATE"));
         EXPECT_EQ(scalar(QStringLiteral("select concat(old_values, '|', new_values) from audit order by id desc limit 1")).toString(), last);
         EXPECT_EQ(scalar(QStringLiteral("select count(*) from prihod_rashod")).toInt(), c.books ? 1 : 0);
-        EXPECT_EQ(scalar(QStringLiteral("select count(*) from audit_pause")).toInt(), 0);
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from audit_bulk")).toInt(), 0);
         exec(QStringLiteral("delete from prihod_rashod"));
     }
 }
@@ -197,7 +196,7 @@ TEST_F(RolesTest, TheEditsProcedurePausesTheTrailForItsOwnWritesAlone) {
         if (c.inTransaction) {
             ASSERT_TRUE(op.transaction());
         }
-        ASSERT_TRUE(q.exec(QStringLiteral("SET @kavrin_audit_off = 1")));
+        ASSERT_TRUE(q.exec(QStringLiteral("SET @kavrin_audit_bulk = 1")));
         EXPECT_EQ(q.exec(QStringLiteral("CALL kavrin_edit_subscribers('%1', @found)").arg(QString::fromUtf8(c.edits))), c.writes)
             << q.lastError().text().toStdString();
         ASSERT_TRUE(q.exec(QStringLiteral("UPDATE abons SET money = money + 1 WHERE Id = 7"))) << q.lastError().text().toStdString();
@@ -208,7 +207,7 @@ TEST_F(RolesTest, TheEditsProcedurePausesTheTrailForItsOwnWritesAlone) {
                   c.writes ? QStringLiteral("Name1=Иванов|Name1=Петров,money=1000|money=1001") : QStringLiteral("money=1000|money=1001"));
         EXPECT_EQ(scalar(QStringLiteral("select Name1 from abons where Id = 7")).toString(),
                   c.writes ? QStringLiteral("Петров") : QStringLiteral("Иванов"));
-        EXPECT_EQ(scalar(QStringLiteral("select count(*) from audit_pause")).toInt(), 0);
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from audit_bulk")).toInt(), 0);
     }
 }
 
@@ -231,21 +230,6 @@ TEST_F(RolesTest, TheTaskServerReadsAndDeletesTasksAndNothingElse) {
     for (const char* refused : {"SELECT * FROM abons", "UPDATE abons SET money = 0", "INSERT INTO zadaniya (n_mesta) VALUES (1)",
                                 "SELECT * FROM audit", "DELETE FROM ostrel_lease"})
         EXPECT_FALSE(q.exec(QLatin1String(refused))) << refused;
-}
-
-TEST_F(RolesTest, NewInstallationHoldsTheRolesTheUpgradeWouldMake) {
-    const QString schema = [] {
-        QFile f(sourcePath(QStringLiteral("sql/schema.sql")));
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-    }();
-    for (const QString& statement : access::roleSetupStatements())
-        EXPECT_TRUE(schema.contains(statement)) << statement.toStdString();
-    QStringList sent;
-    access::upgrade([&](const QString& sql) {
-        sent << sql;
-        return execSql(sql);
-    });
-    EXPECT_EQ(sent.size(), 1);  // only the look at the version
 }
 
 TEST_F(RolesTest, OlderInstallationGetsTheRolesAndTheSuperuserKeepsWorking) {

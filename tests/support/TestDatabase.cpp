@@ -1,5 +1,7 @@
 #include "support/TestDatabase.h"
 
+#include "schema/SqlScript.h"
+
 #include <QFile>
 #include <QSqlError>
 #include <QStringList>
@@ -42,25 +44,8 @@ void runSqlFile(QSqlDatabase db, const QString& path) {
         ADD_FAILURE() << "cannot read " << path.toStdString();
         return;
     }
-    QString statement;
-    const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
-    QString delimiter = QStringLiteral(";");
-    for (const QString& line : lines) {
-        if (statement.isEmpty() && (line.trimmed().isEmpty() || line.trimmed().startsWith(QLatin1String("--"))))
-            continue;
-        // "DELIMITER $$" as the database client knows it: the triggers' bodies hold ";" of their own.
-        if (statement.isEmpty() && line.trimmed().startsWith(QLatin1String("DELIMITER "))) {
-            delimiter = line.trimmed().mid(10).trimmed();
-            continue;
-        }
-        statement += line + QLatin1Char('\n');
-        if (line.trimmed().endsWith(delimiter)) {
-            statement = statement.trimmed().chopped(delimiter.size());
-            exec(statement, db);
-            statement.clear();
-        }
-    }
-    if (!statement.trimmed().isEmpty()) exec(statement, db);
+    // Split as the database's command-line client would (routine bodies hold ";" of their own).
+    for (const QString& statement : schema::splitSqlScript(QString::fromUtf8(f.readAll()))) exec(statement, db);
 }
 
 void recreateDatabase(const QString& schemaFile) {

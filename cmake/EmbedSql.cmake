@@ -1,0 +1,15 @@
+# Writes a C++ source holding the text of the given SQL files, so that the programs carry the database's
+# routines and grants with them. Called at build time: -DOUT=<file.cpp> -DBASE=<sql folder> -DFILES=<a;b;...>
+set(body "// Made at build time from the files under sql/; edit those.\n#include \"schema/EmbeddedSql.h\"\n\nnamespace kavrin::schema {\n\nconst std::vector<SqlFile>& embeddedSqlFiles() {\n    static const std::vector<SqlFile> files = {\n")
+foreach(f ${FILES})
+  file(READ "${f}" text)
+  file(RELATIVE_PATH name "${BASE}" "${f}")
+  string(FIND "${text}" ")kavrinsql\"" clash)
+  if(NOT clash EQUAL -1)
+    message(FATAL_ERROR "${f} holds the text that ends the embedded string")
+  endif()
+  string(APPEND body "        {QStringLiteral(\"${name}\"), QStringLiteral(R\"kavrinsql(${text})kavrinsql\")},\n")
+endforeach()
+string(APPEND body "    };\n    return files;\n}\n\n}  // namespace kavrin::schema\n")
+file(WRITE "${OUT}.tmp" "${body}")
+execute_process(COMMAND ${CMAKE_COMMAND} -E copy_if_different "${OUT}.tmp" "${OUT}")
