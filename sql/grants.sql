@@ -79,6 +79,12 @@ GRANT SELECT ON `ostrel_lease` TO `kavrin_charge`;
 GRANT SELECT ON `payment_imports` TO `kavrin_charge`;
 GRANT SELECT ON `unmatched_payments` TO `kavrin_charge`;
 GRANT SELECT ON `audit` TO `kavrin_admin`;
+-- Which schema the database holds: every program looks before it works.
+GRANT SELECT ON `schema_version` TO `kavrin_cashier`;
+GRANT SELECT ON `schema_version` TO `kavrin_operator`;
+GRANT SELECT ON `schema_version` TO `kavrin_admin`;
+GRANT SELECT ON `schema_version` TO `kavrin_charge`;
+GRANT SELECT ON `schema_version` TO `kavrin_ostrel`;
 
 -- ---- Money: payments, debits, the payments import, unmatched payments ------------------------------------------
 GRANT INSERT ON `prihod_rashod` TO `kavrin_cashier`;
@@ -153,6 +159,10 @@ GRANT SELECT ON `kavrin_accounts` TO `kavrin_admin`;
 GRANT EXECUTE ON PROCEDURE `kavrin_account` TO `kavrin_admin`;
 
 -- ---- Backup --------------------------------------------------------------------------------------------------------
+-- The dump reads every table (the roles' own view of the accounts is left out of it).
+GRANT SELECT ON `audit` TO `kavrin_charge`;
+GRANT SELECT ON `audit_bulk` TO `kavrin_admin`;
+GRANT SELECT ON `audit_bulk` TO `kavrin_charge`;
 GRANT LOCK TABLES, SHOW VIEW ON kavrin.* TO `kavrin_admin`;
 GRANT LOCK TABLES, SHOW VIEW ON kavrin.* TO `kavrin_charge`;
 

@@ -32,6 +32,18 @@ void change(const char* action, const QString& name, const QString& role = {}, c
                                     .arg(name));
         if (e.text().contains(QLatin1String("kavrin_account: exists")))
             throw DatabaseError(QStringLiteral("Ошибка! Пользователь «%1» уже есть.").arg(name));
+        if (e.text().contains(QLatin1String("kavrin_account: reserved")))
+            throw DatabaseError(QStringLiteral("Ошибка! Имя «%1» занято сервером базы данных или самой Kavrin: выберите "
+                                               "другое.")
+                                    .arg(name));
+        if (e.text().contains(QLatin1String("kavrin_account: admin")))
+            throw DatabaseError(QStringLiteral("Ошибка! Учётные записи администраторов создаёт и меняет только "
+                                               "администратор сервера базы данных (пользователь «%1» не изменён).")
+                                    .arg(name));
+        if (e.text().contains(QLatin1String("kavrin_account: protected")))
+            throw DatabaseError(QStringLiteral("Ошибка! У пользователя «%1» есть права сверх роли Kavrin: такую учётную "
+                                               "запись меняет только администратор сервера базы данных.")
+                                    .arg(name));
         if (e.text().contains(QLatin1String("kavrin_account: unknown")))
             throw DatabaseError(QStringLiteral("Ошибка! Пользователь «%1» не найден среди пользователей Kavrin.").arg(name));
         throw;

@@ -16,6 +16,7 @@ QString tableTitle(const QString& table) {
         {QStringLiteral("street"), QStringLiteral("Улицы")},
         {QStringLiteral("config"), QStringLiteral("Настройки")},
         {QStringLiteral("spisanie"), QStringLiteral("Списания")},
+        {QStringLiteral("accounts"), QStringLiteral("Пользователи")},
     };
     return titles.value(table, table);
 }
@@ -26,6 +27,11 @@ QString actionTitle(const QString& action) {
         {QStringLiteral("UPDATE"), QStringLiteral("Изменение")},
         {QStringLiteral("DELETE"), QStringLiteral("Удаление")},
         {QStringLiteral("CHARGE"), QStringLiteral("Списание средств")},
+        {QStringLiteral("ADD"), QStringLiteral("Новый пользователь")},
+        {QStringLiteral("ROLE"), QStringLiteral("Смена роли")},
+        {QStringLiteral("PASSWORD"), QStringLiteral("Смена пароля")},
+        {QStringLiteral("LOCK"), QStringLiteral("Блокировка")},
+        {QStringLiteral("UNLOCK"), QStringLiteral("Разблокировка")},
     };
     return titles.value(action, action);
 }
@@ -83,6 +89,10 @@ Caption captionOf(const QString& table, const QString& column) {
           {QStringLiteral("use_auto_null"), {QStringLiteral("Обнулять")}},
           {QStringLiteral("use_auto_backup"), {QStringLiteral("Бекап перед списанием")}},
           {QStringLiteral("billing_interval"), {QStringLiteral("Период списания")}}}},
+        {QStringLiteral("accounts"),
+         {{QStringLiteral("role"), {QStringLiteral("Роль")}},
+          {QStringLiteral("locked"), {QStringLiteral("Заблокирован")}},
+          {QStringLiteral("password"), {QStringLiteral("Пароль")}}}},
         {QStringLiteral("spisanie"),
          {{QStringLiteral("id"), {QStringLiteral("Номер")}},
           {QStringLiteral("date"), {QStringLiteral("Дата")}},

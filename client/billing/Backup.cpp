@@ -158,7 +158,9 @@ bool Backup::dump(const QString& program, const QString& dumpPath) {
     // that right, so a desk without it gets the refusal instead of a dump of what it happens to see.
     QStringList args{QStringLiteral("--defaults-extra-file=") + options.fileName(), QStringLiteral("-u") + login_.user,
                      QStringLiteral("-P%1").arg(login_.port), QStringLiteral("-h") + login_.host};
-    if (!login_.triggers) args << QStringLiteral("--skip-triggers");
+    // A role's dump leaves out what the role may not read and the upgrade makes anyway: the triggers and the
+    // view of the people's accounts.
+    if (!login_.triggers) args << QStringLiteral("--skip-triggers") << QStringLiteral("--ignore-table=kavrin.kavrin_accounts");
     process.start(program, args << QStringLiteral("kavrin"));
     if (!process.waitForStarted(-1)) {
         showMessage(systemErrorText(QStringLiteral("Резервная копия базы не создана: не удалось запустить ") + program,

@@ -352,8 +352,7 @@ TEST_F(RoleClientPathsTest, AccountsAreKeptByTheAdministratorThroughKavrinAdmin)
     // Nor may the administrator touch an account that is not one of the people's: the superuser's least of all.
     const DbParams p = testDbParams();
     EXPECT_EQ(refusal([&] { access::setAccountPassword(p.user, QStringLiteral("mine now")); }),
-              QStringLiteral("Ошибка! Имя пользователя «root» недопустимо: используйте латинские буквы, цифры, точку, дефис и "
-                             "подчёркивание (до 80 знаков)."));
+              QStringLiteral("Ошибка! Имя «root» занято сервером базы данных или самой Kavrin: выберите другое."));
     EXPECT_EQ(refusal([&] { access::addAccount(name, QStringLiteral("cashier"), QStringLiteral("again")); }),
               QStringLiteral("Ошибка! Пользователь «kvtest24_new» уже есть."));
     EXPECT_TRUE(refusal([&] { execSql(QStringLiteral("ALTER USER '%1'@'127.0.0.1' IDENTIFIED BY 'x'").arg(p.user)); })
