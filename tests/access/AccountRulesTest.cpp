@@ -44,7 +44,8 @@ TEST_F(AccountRulesTest, AnAdministratorIsRefusedEveryAccountBeyondTheKavrinRole
     const QString admin = testAccount(QStringLiteral("admin"));
     const struct {
         const char* what;
-        QStringList setUp;  // as the superuser
+        QStringList setUp;  // as the superuser; a role is given as the account procedure gives it (a GRANT of the
+                            // role would need its admin option, which only its creator holds)
         QString action, account, role;
         const char* code;
     } cases[] = {
@@ -59,15 +60,18 @@ TEST_F(AccountRulesTest, AnAdministratorIsRefusedEveryAccountBeyondTheKavrinRole
         {"promoting to administrator", {}, "role", testAccount(QStringLiteral("cashier")), "kavrin_admin", "admin"},
         {"a cashier who is also a superuser",
          {"CREATE USER 'kvtest24_other'@'%' IDENTIFIED BY 'x'", "GRANT ALL ON *.* TO 'kvtest24_other'@'%'",
-          "GRANT kavrin_cashier TO 'kvtest24_other'@'%'"},
+          "INSERT INTO mysql.roles_mapping (Host, User, Role, Admin_option) VALUES ('%', 'kvtest24_other', 'kavrin_cashier', 'N')",
+          "FLUSH PRIVILEGES"},
          "password", kOther, "", "protected"},
         {"a cashier with rights on another database",
          {"CREATE USER 'kvtest24_other'@'%' IDENTIFIED BY 'x'", "GRANT SELECT ON mysql.* TO 'kvtest24_other'@'%'",
-          "GRANT kavrin_cashier TO 'kvtest24_other'@'%'"},
+          "INSERT INTO mysql.roles_mapping (Host, User, Role, Admin_option) VALUES ('%', 'kvtest24_other', 'kavrin_cashier', 'N')",
+          "FLUSH PRIVILEGES"},
          "lock", kOther, "", "protected"},
         {"a cashier with a second login at another host",
          {"CREATE USER 'kvtest24_other'@'%' IDENTIFIED BY 'x'", "CREATE USER 'kvtest24_other'@'localhost' IDENTIFIED BY 'x'",
-          "GRANT kavrin_cashier TO 'kvtest24_other'@'%'"},
+          "INSERT INTO mysql.roles_mapping (Host, User, Role, Admin_option) VALUES ('%', 'kvtest24_other', 'kavrin_cashier', 'N')",
+          "FLUSH PRIVILEGES"},
          "password", kOther, "", "protected"},
         {"an account without a Kavrin role", {"CREATE USER 'kvtest24_other'@'%' IDENTIFIED BY 'x'"}, "lock", kOther, "",
          "unknown"},
