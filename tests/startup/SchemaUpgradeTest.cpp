@@ -1,7 +1,8 @@
 // The schema upgrade run at every connection: an old installation gains the four columns in their places and
 // wider names; an up-to-date one only gets looked at (on a cluster any schema statement, even one that changes
 // nothing, runs on every node at once and cancels their work).
-#include "access/AccessGrants.h"
+#include "schema/EmbeddedSql.h"
+#include "schema/SqlScript.h"
 #include "startup/SchemaUpgrade.h"
 #include "support/TestDatabase.h"
 
@@ -59,14 +60,16 @@ TEST_F(SchemaUpgradeTest, LegacyDatabaseGainsTheColumnsInPlaceAndKeepsItsRows) {
     // cashier's money (a probe and six statements), the audit trail: a look at its two tables, the tables, one
     // trigger per audited table and event, the payments' booking and the subscribers' edits procedures; the keys
     // for replication (a probe and one key per table without one); the task server's tables (a probe, the state
-    // table, the queue's lease table and its row); and the roles: a look at their version and the whole set.
-    const QStringList roles = access::roleSetupStatements();
-    ASSERT_EQ(result.executed.size(), 1 + 17 + 8 + 4 + 7 + 3 + 21 + 2 + 1 + 3 + 4 + 1 + roles.size());
+    // table, the queue's lease table and its row); and the routines and grants of sql/ with the version they make.
+    QStringList routines;
+    for (const schema::SqlFile& f : schema::embeddedSqlFiles()) routines << schema::splitSqlScript(f.text);
+    ASSERT_EQ(result.executed.size(), 1 + 17 + 8 + 4 + 7 + 3 + 21 + 2 + 1 + 3 + 4 + routines.size() + 1);
     EXPECT_EQ(result.executed.mid(1, 17).filter(QStringLiteral("MODIFY COLUMN")).size(), 17);
     EXPECT_EQ(result.executed.mid(40, 21).filter(QStringLiteral("CREATE OR REPLACE TRIGGER `audit_")).size(), 21);
     EXPECT_TRUE(result.executed[61].startsWith(QStringLiteral("CREATE OR REPLACE PROCEDURE `kavrin_book_payments`")));
     EXPECT_TRUE(result.executed[62].startsWith(QStringLiteral("CREATE OR REPLACE PROCEDURE `kavrin_edit_subscribers`")));
-    EXPECT_EQ(result.executed.mid(72), roles);
+    EXPECT_EQ(result.executed.mid(71, routines.size()), routines);
+    EXPECT_TRUE(result.executed.last().startsWith(QStringLiteral("REPLACE INTO schema_version"))) << result.executed.last().toStdString();
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(result.executed[18 + 2 * i], probes()[i]);
         EXPECT_TRUE(result.executed[19 + 2 * i].contains("ADD COLUMN")) << result.executed[19 + 2 * i].toStdString();
@@ -109,8 +112,8 @@ TEST_F(SchemaUpgradeTest, UpToDateDatabaseIsOnlyLookedAt) {
     const SchemaUpgradeResult result = upgradeSchema();
 
     // The narrow names, the four columns, the change marks and their trigger, the cashier's money, the audit
-    // trail's tables, the keys for replication, the task server's tables and the roles' version.
-    ASSERT_EQ(result.executed.size(), 12) << result.executed.join(u'\n').toStdString();
+    // trail's tables, the keys for replication and the task server's tables.
+    ASSERT_EQ(result.executed.size(), 11) << result.executed.join(u'\n').toStdString();
     for (const QString& statement : result.executed)
         EXPECT_TRUE(statement.startsWith(QLatin1String("select ")) || statement.startsWith(QLatin1String("describe ")))
             << statement.toStdString();
@@ -118,7 +121,6 @@ TEST_F(SchemaUpgradeTest, UpToDateDatabaseIsOnlyLookedAt) {
     EXPECT_EQ(result.executed[5], "describe abons changed_at");
     EXPECT_TRUE(result.executed[6].contains(QStringLiteral("TRIGGER_NAME = 'abons_changes_delete'")));
     EXPECT_EQ(result.executed[7], "describe prihod_rashod reverses");
-    EXPECT_TRUE(result.executed[11].contains(QStringLiteral("ROUTINE_COMMENT")));
     EXPECT_EQ(result.scratchText, "describe config billing_interval");
     EXPECT_EQ(scalar("select group_concat(COLUMN_NAME order by TABLE_NAME, ORDINAL_POSITION) "
                      "from information_schema.COLUMNS where TABLE_SCHEMA='kavrin'").toString(),
