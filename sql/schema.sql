@@ -914,6 +914,11 @@ GRANT SELECT ON `ostrel_lease` TO `kavrin_charge`;
 GRANT SELECT ON `payment_imports` TO `kavrin_charge`;
 GRANT SELECT ON `unmatched_payments` TO `kavrin_charge`;
 GRANT SELECT ON `audit` TO `kavrin_admin`;
+GRANT SELECT ON `schema_version` TO `kavrin_cashier`;
+GRANT SELECT ON `schema_version` TO `kavrin_operator`;
+GRANT SELECT ON `schema_version` TO `kavrin_admin`;
+GRANT SELECT ON `schema_version` TO `kavrin_charge`;
+GRANT SELECT ON `schema_version` TO `kavrin_ostrel`;
 
 -- ---- Money: payments, debits, the payments import, unmatched payments ------------------------------------------
 GRANT INSERT ON `prihod_rashod` TO `kavrin_cashier`;
@@ -995,5 +1000,5 @@ GRANT LOCK TABLES, SHOW VIEW ON kavrin.* TO `kavrin_charge`;
 GRANT SELECT, DELETE ON `zadaniya` TO `kavrin_ostrel`;
 GRANT SELECT, INSERT, UPDATE, DELETE, CREATE ON `ostrel_state` TO `kavrin_ostrel`;
 GRANT SELECT, INSERT, UPDATE ON `ostrel_lease` TO `kavrin_ostrel`;
-REPLACE INTO `schema_version` (`id`, `version`, `checksum`) VALUES (1, 9, '052ba5adb7c927f4e3b935fd01bd870c795eeced967b6f33853aaff4784c5651');
+REPLACE INTO `schema_version` (`id`, `version`, `checksum`) VALUES (1, 9, 'b910e8a21c1e2401797f7f6249ea95470c201887d88fde17837e27102517e784');
 -- ---- Routines and grants (end) ----
