@@ -79,6 +79,8 @@ GRANT SELECT ON `ostrel_lease` TO `kavrin_charge`;
 GRANT SELECT ON `payment_imports` TO `kavrin_charge`;
 GRANT SELECT ON `unmatched_payments` TO `kavrin_charge`;
 GRANT SELECT ON `audit` TO `kavrin_admin`;
+GRANT SELECT ON `audit_bulk` TO `kavrin_admin`;
+GRANT SELECT ON `audit_bulk` TO `kavrin_charge`;
 GRANT SELECT ON `schema_version` TO `kavrin_cashier`;
 GRANT SELECT ON `schema_version` TO `kavrin_operator`;
 GRANT SELECT ON `schema_version` TO `kavrin_admin`;

@@ -914,6 +914,8 @@ GRANT SELECT ON `ostrel_lease` TO `kavrin_charge`;
 GRANT SELECT ON `payment_imports` TO `kavrin_charge`;
 GRANT SELECT ON `unmatched_payments` TO `kavrin_charge`;
 GRANT SELECT ON `audit` TO `kavrin_admin`;
+GRANT SELECT ON `audit_bulk` TO `kavrin_admin`;
+GRANT SELECT ON `audit_bulk` TO `kavrin_charge`;
 GRANT SELECT ON `schema_version` TO `kavrin_cashier`;
 GRANT SELECT ON `schema_version` TO `kavrin_operator`;
 GRANT SELECT ON `schema_version` TO `kavrin_admin`;
@@ -1000,5 +1002,5 @@ GRANT LOCK TABLES, SHOW VIEW ON kavrin.* TO `kavrin_charge`;
 GRANT SELECT, DELETE ON `zadaniya` TO `kavrin_ostrel`;
 GRANT SELECT, INSERT, UPDATE, DELETE, CREATE ON `ostrel_state` TO `kavrin_ostrel`;
 GRANT SELECT, INSERT, UPDATE ON `ostrel_lease` TO `kavrin_ostrel`;
-REPLACE INTO `schema_version` (`id`, `version`, `checksum`) VALUES (1, 9, 'b910e8a21c1e2401797f7f6249ea95470c201887d88fde17837e27102517e784');
+REPLACE INTO `schema_version` (`id`, `version`, `checksum`) VALUES (1, 9, '1a3d5265fb0d5b3e4176dc8505cb83ca124d3dcf8b1fcd3371ab872ddcf78af7');
 -- ---- Routines and grants (end) ----
