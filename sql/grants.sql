@@ -86,39 +86,45 @@ GRANT SELECT ON `schema_version` TO `kavrin_admin`;
 GRANT SELECT ON `schema_version` TO `kavrin_charge`;
 GRANT SELECT ON `schema_version` TO `kavrin_ostrel`;
 
--- ---- Money: payments, debits, the payments import, unmatched payments ------------------------------------------
-GRANT INSERT ON `prihod_rashod` TO `kavrin_cashier`;
-GRANT INSERT ON `prihod_rashod` TO `kavrin_operator`;
-GRANT INSERT ON `prihod_rashod` TO `kavrin_admin`;
-GRANT INSERT ON `prihod_rashod` TO `kavrin_charge`;
-GRANT INSERT, UPDATE ON `payment_imports` TO `kavrin_cashier`;
-GRANT INSERT, UPDATE ON `payment_imports` TO `kavrin_operator`;
-GRANT INSERT, UPDATE ON `payment_imports` TO `kavrin_admin`;
-GRANT INSERT, UPDATE ON `payment_imports` TO `kavrin_charge`;
-GRANT INSERT, UPDATE ON `unmatched_payments` TO `kavrin_cashier`;
-GRANT INSERT, UPDATE ON `unmatched_payments` TO `kavrin_operator`;
-GRANT INSERT, UPDATE ON `unmatched_payments` TO `kavrin_admin`;
-GRANT INSERT, UPDATE ON `unmatched_payments` TO `kavrin_charge`;
-GRANT UPDATE (`money`, `lock`) ON `abons` TO `kavrin_cashier`;
-GRANT UPDATE (`money`, `lock`) ON `abons` TO `kavrin_operator`;
-GRANT UPDATE (`money`, `lock`) ON `abons` TO `kavrin_admin`;
-GRANT UPDATE (`money`, `lock`) ON `abons` TO `kavrin_charge`;
-GRANT INSERT ON `zadaniya` TO `kavrin_cashier`;
-GRANT INSERT ON `zadaniya` TO `kavrin_operator`;
-GRANT INSERT ON `zadaniya` TO `kavrin_admin`;
-GRANT INSERT ON `zadaniya` TO `kavrin_charge`;
-GRANT UPDATE ON `svobodnie_mesta` TO `kavrin_cashier`;
-GRANT UPDATE ON `svobodnie_mesta` TO `kavrin_operator`;
-GRANT UPDATE ON `svobodnie_mesta` TO `kavrin_admin`;
-GRANT UPDATE ON `svobodnie_mesta` TO `kavrin_charge`;
-GRANT INSERT, DELETE ON `tip_operaciy_money` TO `kavrin_cashier`;
-GRANT INSERT, DELETE ON `tip_operaciy_money` TO `kavrin_operator`;
-GRANT INSERT, DELETE ON `tip_operaciy_money` TO `kavrin_admin`;
+-- ---- Money: payments, debits, reversals, the payments import, unmatched payments, the journal's names -----------
+GRANT EXECUTE ON PROCEDURE `kavrin_money_operation` TO `kavrin_cashier`;
+GRANT EXECUTE ON PROCEDURE `kavrin_money_operation` TO `kavrin_operator`;
+GRANT EXECUTE ON PROCEDURE `kavrin_money_operation` TO `kavrin_admin`;
+GRANT EXECUTE ON PROCEDURE `kavrin_reverse_operation` TO `kavrin_cashier`;
+GRANT EXECUTE ON PROCEDURE `kavrin_reverse_operation` TO `kavrin_operator`;
+GRANT EXECUTE ON PROCEDURE `kavrin_reverse_operation` TO `kavrin_admin`;
+GRANT EXECUTE ON PROCEDURE `kavrin_start_payment_import` TO `kavrin_cashier`;
+GRANT EXECUTE ON PROCEDURE `kavrin_start_payment_import` TO `kavrin_operator`;
+GRANT EXECUTE ON PROCEDURE `kavrin_start_payment_import` TO `kavrin_admin`;
 GRANT EXECUTE ON PROCEDURE `kavrin_book_payments` TO `kavrin_cashier`;
 GRANT EXECUTE ON PROCEDURE `kavrin_book_payments` TO `kavrin_operator`;
 GRANT EXECUTE ON PROCEDURE `kavrin_book_payments` TO `kavrin_admin`;
-GRANT UPDATE, DELETE ON `prihod_rashod` TO `kavrin_admin`;
-GRANT INSERT, UPDATE, DELETE ON `tip_operaciy_money` TO `kavrin_admin`;
+GRANT EXECUTE ON PROCEDURE `kavrin_add_unmatched_payments` TO `kavrin_cashier`;
+GRANT EXECUTE ON PROCEDURE `kavrin_add_unmatched_payments` TO `kavrin_operator`;
+GRANT EXECUTE ON PROCEDURE `kavrin_add_unmatched_payments` TO `kavrin_admin`;
+GRANT EXECUTE ON PROCEDURE `kavrin_finish_payment_import` TO `kavrin_cashier`;
+GRANT EXECUTE ON PROCEDURE `kavrin_finish_payment_import` TO `kavrin_operator`;
+GRANT EXECUTE ON PROCEDURE `kavrin_finish_payment_import` TO `kavrin_admin`;
+GRANT EXECUTE ON PROCEDURE `kavrin_assign_unmatched_payment` TO `kavrin_cashier`;
+GRANT EXECUTE ON PROCEDURE `kavrin_assign_unmatched_payment` TO `kavrin_operator`;
+GRANT EXECUTE ON PROCEDURE `kavrin_assign_unmatched_payment` TO `kavrin_admin`;
+GRANT EXECUTE ON PROCEDURE `kavrin_drop_unmatched_payment` TO `kavrin_cashier`;
+GRANT EXECUTE ON PROCEDURE `kavrin_drop_unmatched_payment` TO `kavrin_operator`;
+GRANT EXECUTE ON PROCEDURE `kavrin_drop_unmatched_payment` TO `kavrin_admin`;
+GRANT EXECUTE ON PROCEDURE `kavrin_operation_names` TO `kavrin_cashier`;
+GRANT EXECUTE ON PROCEDURE `kavrin_operation_names` TO `kavrin_operator`;
+GRANT EXECUTE ON PROCEDURE `kavrin_operation_names` TO `kavrin_admin`;
+GRANT EXECUTE ON PROCEDURE `kavrin_journal_opening_balances` TO `kavrin_operator`;
+GRANT EXECUTE ON PROCEDURE `kavrin_journal_opening_balances` TO `kavrin_admin`;
+GRANT EXECUTE ON PROCEDURE `kavrin_set_confirm_limit` TO `kavrin_admin`;
+-- Until the charging pass, the register's saves and the renumbering write through procedures of their own, they
+-- still write these themselves: the pass its balances and journal rows, a save its tasks, a renumbering the
+-- journal rows it moves to the new number.
+GRANT UPDATE (`money`, `lock`) ON `abons` TO `kavrin_charge`;
+GRANT INSERT ON `prihod_rashod` TO `kavrin_charge`;
+GRANT INSERT ON `zadaniya` TO `kavrin_operator`;
+GRANT INSERT ON `zadaniya` TO `kavrin_admin`;
+GRANT UPDATE (`id_abona`) ON `prihod_rashod` TO `kavrin_admin`;
 
 -- ---- Register: subscribers, streets, renumbering, the subscriber imports, the reload ---------------------------
 GRANT INSERT, UPDATE, DELETE ON `abons` TO `kavrin_operator`;

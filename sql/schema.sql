@@ -438,8 +438,19 @@ ALTER TABLE `config` ADD COLUMN IF NOT EXISTS `confirm_limit` INT NOT NULL DEFAU
 INSERT INTO `tip_operaciy_money` (`Id_operacii`, `name_operacii`) SELECT v.id, v.name FROM (SELECT 3 AS id, 'Обнуление долга' AS name UNION ALL SELECT 4, 'Сторно' UNION ALL SELECT 5, 'Снятие средств' UNION ALL SELECT 6, 'Начальный баланс') v WHERE NOT EXISTS (SELECT 1 FROM `tip_operaciy_money` t WHERE t.`Id_operacii` = v.id);
 CREATE TABLE IF NOT EXISTS `payment_imports` (`id` INT NOT NULL AUTO_INCREMENT, `file_name` VARCHAR(255) NOT NULL, `file_size` BIGINT NOT NULL, `sha256` CHAR(64) NOT NULL, `operator` VARCHAR(80) NOT NULL, `imported_at` DATETIME NOT NULL DEFAULT CURRENT_TIMESTAMP, `lines_booked` INT NOT NULL DEFAULT 0, `total` BIGINT NOT NULL DEFAULT 0, `forced` TINYINT NOT NULL DEFAULT 0, PRIMARY KEY (`id`), KEY `sha256` (`sha256`)) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 CREATE TABLE IF NOT EXISTS `unmatched_payments` (`id` INT NOT NULL AUTO_INCREMENT, `import_id` INT NOT NULL, `line_no` INT NOT NULL, `line_text` VARCHAR(1000) NOT NULL, `amount` INT NOT NULL, `pay_date` DATE DEFAULT NULL, `state` TINYINT NOT NULL DEFAULT 0, `settled_by` VARCHAR(80) DEFAULT NULL, `settled_at` DATETIME DEFAULT NULL, `nomer_operacii` INT DEFAULT NULL, PRIMARY KEY (`id`), KEY `state` (`state`)) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
--- The audit trail's triggers of the journal and the settings again, now with their new columns, as the client's
--- schema upgrade makes them.
+-- The journal's own rules: amounts and type always there, a payment never below 0, a debit always below it, a
+-- reversal naming a row that exists. A payments import is open until it is finished.
+ALTER TABLE `payment_imports` ADD COLUMN IF NOT EXISTS `finished_at` DATETIME DEFAULT NULL;
+UPDATE `payment_imports` SET `finished_at` = `imported_at` WHERE `finished_at` IS NULL;
+UPDATE `prihod_rashod` SET `tip_operacii` = IF(`summa` < 0, 5, 1) WHERE `tip_operacii` IS NULL OR (`tip_operacii` = 1 AND `summa` < 0);
+UPDATE `prihod_rashod` SET `summa` = COALESCE(`summa`, 0), `posle_oplati` = COALESCE(`posle_oplati`, 0), `kanals_count` = COALESCE(`kanals_count`, 0) WHERE `summa` IS NULL OR `posle_oplati` IS NULL OR `kanals_count` IS NULL;
+ALTER TABLE `prihod_rashod` MODIFY `tip_operacii` SMALLINT NOT NULL, MODIFY `kanals_count` SMALLINT NOT NULL DEFAULT 0, MODIFY `summa` INT NOT NULL DEFAULT 0, MODIFY `posle_oplati` INT NOT NULL DEFAULT 0, ADD CONSTRAINT `journal_type` CHECK (`tip_operacii` BETWEEN 1 AND 6), ADD CONSTRAINT `journal_sign` CHECK (CASE `tip_operacii` WHEN 1 THEN `summa` >= 0 WHEN 5 THEN `summa` < 0 ELSE 1 END), ADD CONSTRAINT `journal_reversal` CHECK ((`tip_operacii` = 4) = (`reverses` IS NOT NULL));
+SET SESSION foreign_key_checks = 0;
+ALTER TABLE `prihod_rashod` ADD CONSTRAINT `journal_reverses` FOREIGN KEY (`reverses`) REFERENCES `prihod_rashod` (`nomer_operacii`);
+SET SESSION foreign_key_checks = 1;
+-- The audit trail's triggers of the journal and the settings again, now with their new columns, and those of the
+-- operation names (made last, so that a new installation's own rows leave none), as the client's schema upgrade
+-- makes them.
 DELIMITER $$
 CREATE OR REPLACE TRIGGER `audit_prihod_rashod_insert` AFTER INSERT ON `prihod_rashod` FOR EACH ROW IF @kavrin_audit_bulk IS NULL OR NOT EXISTS (SELECT 1 FROM audit_bulk WHERE connection_id = CONNECTION_ID()) THEN INSERT INTO audit (account, table_name, row_key, action, old_values, new_values) VALUES (USER(), 'prihod_rashod', NEW.`nomer_operacii`, 'INSERT', NULL, CONCAT_WS('; ', CONCAT('nomer_operacii=', NEW.`nomer_operacii`), CONCAT('id_abona=', NEW.`id_abona`), CONCAT('tip_operacii=', NEW.`tip_operacii`), CONCAT('kanals_count=', NEW.`kanals_count`), CONCAT('summa=', NEW.`summa`), CONCAT('posle_oplati=', NEW.`posle_oplati`), CONCAT('date=', NEW.`date`), CONCAT('operator=', NEW.`operator`), CONCAT('reverses=', NEW.`reverses`), CONCAT('reason=', NEW.`reason`), CONCAT('import_id=', NEW.`import_id`))); END IF$$
 CREATE OR REPLACE TRIGGER `audit_prihod_rashod_update` AFTER UPDATE ON `prihod_rashod` FOR EACH ROW IF @kavrin_audit_bulk IS NULL OR NOT EXISTS (SELECT 1 FROM audit_bulk WHERE connection_id = CONNECTION_ID()) THEN IF NOT (CAST(OLD.`nomer_operacii` AS BINARY) <=> CAST(NEW.`nomer_operacii` AS BINARY) AND CAST(OLD.`id_abona` AS BINARY) <=> CAST(NEW.`id_abona` AS BINARY) AND CAST(OLD.`tip_operacii` AS BINARY) <=> CAST(NEW.`tip_operacii` AS BINARY) AND CAST(OLD.`kanals_count` AS BINARY) <=> CAST(NEW.`kanals_count` AS BINARY) AND CAST(OLD.`summa` AS BINARY) <=> CAST(NEW.`summa` AS BINARY) AND CAST(OLD.`posle_oplati` AS BINARY) <=> CAST(NEW.`posle_oplati` AS BINARY) AND CAST(OLD.`date` AS BINARY) <=> CAST(NEW.`date` AS BINARY) AND CAST(OLD.`operator` AS BINARY) <=> CAST(NEW.`operator` AS BINARY) AND CAST(OLD.`reverses` AS BINARY) <=> CAST(NEW.`reverses` AS BINARY) AND CAST(OLD.`reason` AS BINARY) <=> CAST(NEW.`reason` AS BINARY) AND CAST(OLD.`import_id` AS BINARY) <=> CAST(NEW.`import_id` AS BINARY)) THEN INSERT INTO audit (account, table_name, row_key, action, old_values, new_values) VALUES (USER(), 'prihod_rashod', NEW.`nomer_operacii`, 'UPDATE', CONCAT_WS('; ', IF(CAST(OLD.`nomer_operacii` AS BINARY) <=> CAST(NEW.`nomer_operacii` AS BINARY), NULL, CONCAT('nomer_operacii=', IFNULL(OLD.`nomer_operacii`, 'NULL'))), IF(CAST(OLD.`id_abona` AS BINARY) <=> CAST(NEW.`id_abona` AS BINARY), NULL, CONCAT('id_abona=', IFNULL(OLD.`id_abona`, 'NULL'))), IF(CAST(OLD.`tip_operacii` AS BINARY) <=> CAST(NEW.`tip_operacii` AS BINARY), NULL, CONCAT('tip_operacii=', IFNULL(OLD.`tip_operacii`, 'NULL'))), IF(CAST(OLD.`kanals_count` AS BINARY) <=> CAST(NEW.`kanals_count` AS BINARY), NULL, CONCAT('kanals_count=', IFNULL(OLD.`kanals_count`, 'NULL'))), IF(CAST(OLD.`summa` AS BINARY) <=> CAST(NEW.`summa` AS BINARY), NULL, CONCAT('summa=', IFNULL(OLD.`summa`, 'NULL'))), IF(CAST(OLD.`posle_oplati` AS BINARY) <=> CAST(NEW.`posle_oplati` AS BINARY), NULL, CONCAT('posle_oplati=', IFNULL(OLD.`posle_oplati`, 'NULL'))), IF(CAST(OLD.`date` AS BINARY) <=> CAST(NEW.`date` AS BINARY), NULL, CONCAT('date=', IFNULL(OLD.`date`, 'NULL'))), IF(CAST(OLD.`operator` AS BINARY) <=> CAST(NEW.`operator` AS BINARY), NULL, CONCAT('operator=', IFNULL(OLD.`operator`, 'NULL'))), IF(CAST(OLD.`reverses` AS BINARY) <=> CAST(NEW.`reverses` AS BINARY), NULL, CONCAT('reverses=', IFNULL(OLD.`reverses`, 'NULL'))), IF(CAST(OLD.`reason` AS BINARY) <=> CAST(NEW.`reason` AS BINARY), NULL, CONCAT('reason=', IFNULL(OLD.`reason`, 'NULL'))), IF(CAST(OLD.`import_id` AS BINARY) <=> CAST(NEW.`import_id` AS BINARY), NULL, CONCAT('import_id=', IFNULL(OLD.`import_id`, 'NULL')))), CONCAT_WS('; ', IF(CAST(OLD.`nomer_operacii` AS BINARY) <=> CAST(NEW.`nomer_operacii` AS BINARY), NULL, CONCAT('nomer_operacii=', IFNULL(NEW.`nomer_operacii`, 'NULL'))), IF(CAST(OLD.`id_abona` AS BINARY) <=> CAST(NEW.`id_abona` AS BINARY), NULL, CONCAT('id_abona=', IFNULL(NEW.`id_abona`, 'NULL'))), IF(CAST(OLD.`tip_operacii` AS BINARY) <=> CAST(NEW.`tip_operacii` AS BINARY), NULL, CONCAT('tip_operacii=', IFNULL(NEW.`tip_operacii`, 'NULL'))), IF(CAST(OLD.`kanals_count` AS BINARY) <=> CAST(NEW.`kanals_count` AS BINARY), NULL, CONCAT('kanals_count=', IFNULL(NEW.`kanals_count`, 'NULL'))), IF(CAST(OLD.`summa` AS BINARY) <=> CAST(NEW.`summa` AS BINARY), NULL, CONCAT('summa=', IFNULL(NEW.`summa`, 'NULL'))), IF(CAST(OLD.`posle_oplati` AS BINARY) <=> CAST(NEW.`posle_oplati` AS BINARY), NULL, CONCAT('posle_oplati=', IFNULL(NEW.`posle_oplati`, 'NULL'))), IF(CAST(OLD.`date` AS BINARY) <=> CAST(NEW.`date` AS BINARY), NULL, CONCAT('date=', IFNULL(NEW.`date`, 'NULL'))), IF(CAST(OLD.`operator` AS BINARY) <=> CAST(NEW.`operator` AS BINARY), NULL, CONCAT('operator=', IFNULL(NEW.`operator`, 'NULL'))), IF(CAST(OLD.`reverses` AS BINARY) <=> CAST(NEW.`reverses` AS BINARY), NULL, CONCAT('reverses=', IFNULL(NEW.`reverses`, 'NULL'))), IF(CAST(OLD.`reason` AS BINARY) <=> CAST(NEW.`reason` AS BINARY), NULL, CONCAT('reason=', IFNULL(NEW.`reason`, 'NULL'))), IF(CAST(OLD.`import_id` AS BINARY) <=> CAST(NEW.`import_id` AS BINARY), NULL, CONCAT('import_id=', IFNULL(NEW.`import_id`, 'NULL'))))); END IF; END IF$$
@@ -447,47 +458,11 @@ CREATE OR REPLACE TRIGGER `audit_prihod_rashod_delete` AFTER DELETE ON `prihod_r
 CREATE OR REPLACE TRIGGER `audit_config_insert` AFTER INSERT ON `config` FOR EACH ROW IF @kavrin_audit_bulk IS NULL OR NOT EXISTS (SELECT 1 FROM audit_bulk WHERE connection_id = CONNECTION_ID()) THEN INSERT INTO audit (account, table_name, row_key, action, old_values, new_values) VALUES (USER(), 'config', NEW.`Id`, 'INSERT', NULL, CONCAT_WS('; ', CONCAT('Id=', NEW.`Id`), CONCAT('language=', NEW.`language`), CONCAT('autospisanie=', NEW.`autospisanie`), CONCAT('use_coef=', NEW.`use_coef`), CONCAT('type_of_port=', NEW.`type_of_port`), CONCAT('use_auto_null=', NEW.`use_auto_null`), CONCAT('use_auto_backup=', NEW.`use_auto_backup`), CONCAT('billing_interval=', NEW.`billing_interval`), CONCAT('confirm_limit=', NEW.`confirm_limit`))); END IF$$
 CREATE OR REPLACE TRIGGER `audit_config_update` AFTER UPDATE ON `config` FOR EACH ROW IF @kavrin_audit_bulk IS NULL OR NOT EXISTS (SELECT 1 FROM audit_bulk WHERE connection_id = CONNECTION_ID()) THEN IF NOT (CAST(OLD.`Id` AS BINARY) <=> CAST(NEW.`Id` AS BINARY) AND CAST(OLD.`language` AS BINARY) <=> CAST(NEW.`language` AS BINARY) AND CAST(OLD.`autospisanie` AS BINARY) <=> CAST(NEW.`autospisanie` AS BINARY) AND CAST(OLD.`use_coef` AS BINARY) <=> CAST(NEW.`use_coef` AS BINARY) AND CAST(OLD.`type_of_port` AS BINARY) <=> CAST(NEW.`type_of_port` AS BINARY) AND CAST(OLD.`use_auto_null` AS BINARY) <=> CAST(NEW.`use_auto_null` AS BINARY) AND CAST(OLD.`use_auto_backup` AS BINARY) <=> CAST(NEW.`use_auto_backup` AS BINARY) AND CAST(OLD.`billing_interval` AS BINARY) <=> CAST(NEW.`billing_interval` AS BINARY) AND CAST(OLD.`confirm_limit` AS BINARY) <=> CAST(NEW.`confirm_limit` AS BINARY)) THEN INSERT INTO audit (account, table_name, row_key, action, old_values, new_values) VALUES (USER(), 'config', NEW.`Id`, 'UPDATE', CONCAT_WS('; ', IF(CAST(OLD.`Id` AS BINARY) <=> CAST(NEW.`Id` AS BINARY), NULL, CONCAT('Id=', IFNULL(OLD.`Id`, 'NULL'))), IF(CAST(OLD.`language` AS BINARY) <=> CAST(NEW.`language` AS BINARY), NULL, CONCAT('language=', IFNULL(OLD.`language`, 'NULL'))), IF(CAST(OLD.`autospisanie` AS BINARY) <=> CAST(NEW.`autospisanie` AS BINARY), NULL, CONCAT('autospisanie=', IFNULL(OLD.`autospisanie`, 'NULL'))), IF(CAST(OLD.`use_coef` AS BINARY) <=> CAST(NEW.`use_coef` AS BINARY), NULL, CONCAT('use_coef=', IFNULL(OLD.`use_coef`, 'NULL'))), IF(CAST(OLD.`type_of_port` AS BINARY) <=> CAST(NEW.`type_of_port` AS BINARY), NULL, CONCAT('type_of_port=', IFNULL(OLD.`type_of_port`, 'NULL'))), IF(CAST(OLD.`use_auto_null` AS BINARY) <=> CAST(NEW.`use_auto_null` AS BINARY), NULL, CONCAT('use_auto_null=', IFNULL(OLD.`use_auto_null`, 'NULL'))), IF(CAST(OLD.`use_auto_backup` AS BINARY) <=> CAST(NEW.`use_auto_backup` AS BINARY), NULL, CONCAT('use_auto_backup=', IFNULL(OLD.`use_auto_backup`, 'NULL'))), IF(CAST(OLD.`billing_interval` AS BINARY) <=> CAST(NEW.`billing_interval` AS BINARY), NULL, CONCAT('billing_interval=', IFNULL(OLD.`billing_interval`, 'NULL'))), IF(CAST(OLD.`confirm_limit` AS BINARY) <=> CAST(NEW.`confirm_limit` AS BINARY), NULL, CONCAT('confirm_limit=', IFNULL(OLD.`confirm_limit`, 'NULL')))), CONCAT_WS('; ', IF(CAST(OLD.`Id` AS BINARY) <=> CAST(NEW.`Id` AS BINARY), NULL, CONCAT('Id=', IFNULL(NEW.`Id`, 'NULL'))), IF(CAST(OLD.`language` AS BINARY) <=> CAST(NEW.`language` AS BINARY), NULL, CONCAT('language=', IFNULL(NEW.`language`, 'NULL'))), IF(CAST(OLD.`autospisanie` AS BINARY) <=> CAST(NEW.`autospisanie` AS BINARY), NULL, CONCAT('autospisanie=', IFNULL(NEW.`autospisanie`, 'NULL'))), IF(CAST(OLD.`use_coef` AS BINARY) <=> CAST(NEW.`use_coef` AS BINARY), NULL, CONCAT('use_coef=', IFNULL(NEW.`use_coef`, 'NULL'))), IF(CAST(OLD.`type_of_port` AS BINARY) <=> CAST(NEW.`type_of_port` AS BINARY), NULL, CONCAT('type_of_port=', IFNULL(NEW.`type_of_port`, 'NULL'))), IF(CAST(OLD.`use_auto_null` AS BINARY) <=> CAST(NEW.`use_auto_null` AS BINARY), NULL, CONCAT('use_auto_null=', IFNULL(NEW.`use_auto_null`, 'NULL'))), IF(CAST(OLD.`use_auto_backup` AS BINARY) <=> CAST(NEW.`use_auto_backup` AS BINARY), NULL, CONCAT('use_auto_backup=', IFNULL(NEW.`use_auto_backup`, 'NULL'))), IF(CAST(OLD.`billing_interval` AS BINARY) <=> CAST(NEW.`billing_interval` AS BINARY), NULL, CONCAT('billing_interval=', IFNULL(NEW.`billing_interval`, 'NULL'))), IF(CAST(OLD.`confirm_limit` AS BINARY) <=> CAST(NEW.`confirm_limit` AS BINARY), NULL, CONCAT('confirm_limit=', IFNULL(NEW.`confirm_limit`, 'NULL'))))); END IF; END IF$$
 CREATE OR REPLACE TRIGGER `audit_config_delete` AFTER DELETE ON `config` FOR EACH ROW IF @kavrin_audit_bulk IS NULL OR NOT EXISTS (SELECT 1 FROM audit_bulk WHERE connection_id = CONNECTION_ID()) THEN INSERT INTO audit (account, table_name, row_key, action, old_values, new_values) VALUES (USER(), 'config', OLD.`Id`, 'DELETE', CONCAT_WS('; ', CONCAT('Id=', OLD.`Id`), CONCAT('language=', OLD.`language`), CONCAT('autospisanie=', OLD.`autospisanie`), CONCAT('use_coef=', OLD.`use_coef`), CONCAT('type_of_port=', OLD.`type_of_port`), CONCAT('use_auto_null=', OLD.`use_auto_null`), CONCAT('use_auto_backup=', OLD.`use_auto_backup`), CONCAT('billing_interval=', OLD.`billing_interval`), CONCAT('confirm_limit=', OLD.`confirm_limit`)), NULL); END IF$$
+CREATE OR REPLACE TRIGGER `audit_tip_operaciy_money_insert` AFTER INSERT ON `tip_operaciy_money` FOR EACH ROW IF @kavrin_audit_bulk IS NULL OR NOT EXISTS (SELECT 1 FROM audit_bulk WHERE connection_id = CONNECTION_ID()) THEN INSERT INTO audit (account, table_name, row_key, action, old_values, new_values) VALUES (USER(), 'tip_operaciy_money', NEW.`Id_operacii`, 'INSERT', NULL, CONCAT_WS('; ', CONCAT('Id_operacii=', NEW.`Id_operacii`), CONCAT('name_operacii=', NEW.`name_operacii`))); END IF$$
+CREATE OR REPLACE TRIGGER `audit_tip_operaciy_money_update` AFTER UPDATE ON `tip_operaciy_money` FOR EACH ROW IF @kavrin_audit_bulk IS NULL OR NOT EXISTS (SELECT 1 FROM audit_bulk WHERE connection_id = CONNECTION_ID()) THEN IF NOT (CAST(OLD.`Id_operacii` AS BINARY) <=> CAST(NEW.`Id_operacii` AS BINARY) AND CAST(OLD.`name_operacii` AS BINARY) <=> CAST(NEW.`name_operacii` AS BINARY)) THEN INSERT INTO audit (account, table_name, row_key, action, old_values, new_values) VALUES (USER(), 'tip_operaciy_money', NEW.`Id_operacii`, 'UPDATE', CONCAT_WS('; ', IF(CAST(OLD.`Id_operacii` AS BINARY) <=> CAST(NEW.`Id_operacii` AS BINARY), NULL, CONCAT('Id_operacii=', IFNULL(OLD.`Id_operacii`, 'NULL'))), IF(CAST(OLD.`name_operacii` AS BINARY) <=> CAST(NEW.`name_operacii` AS BINARY), NULL, CONCAT('name_operacii=', IFNULL(OLD.`name_operacii`, 'NULL')))), CONCAT_WS('; ', IF(CAST(OLD.`Id_operacii` AS BINARY) <=> CAST(NEW.`Id_operacii` AS BINARY), NULL, CONCAT('Id_operacii=', IFNULL(NEW.`Id_operacii`, 'NULL'))), IF(CAST(OLD.`name_operacii` AS BINARY) <=> CAST(NEW.`name_operacii` AS BINARY), NULL, CONCAT('name_operacii=', IFNULL(NEW.`name_operacii`, 'NULL'))))); END IF; END IF$$
+CREATE OR REPLACE TRIGGER `audit_tip_operaciy_money_delete` AFTER DELETE ON `tip_operaciy_money` FOR EACH ROW IF @kavrin_audit_bulk IS NULL OR NOT EXISTS (SELECT 1 FROM audit_bulk WHERE connection_id = CONNECTION_ID()) THEN INSERT INTO audit (account, table_name, row_key, action, old_values, new_values) VALUES (USER(), 'tip_operaciy_money', OLD.`Id_operacii`, 'DELETE', CONCAT_WS('; ', CONCAT('Id_operacii=', OLD.`Id_operacii`), CONCAT('name_operacii=', OLD.`name_operacii`)), NULL); END IF$$
 DELIMITER ;
 -- ---- Cashier's money (end) -----------------------------------------------------------------------------
-
--- ---- Payments' booking (begin) ---------------------------------------------------------------------------
--- The payments import books each batch of balances and journal rows through this procedure, which writes their
--- audit rows itself, set-based, with the row triggers paused for its own statements only. It runs as its
--- definer, so a cashier may call it without any right to pause the trail. The client's schema upgrade makes the
--- same text from the tables' columns.
-DELIMITER $$
-CREATE OR REPLACE PROCEDURE `kavrin_book_payments`(IN for_import INT, IN balances LONGTEXT, IN journal LONGTEXT) SQL SECURITY DEFINER MODIFIES SQL DATA
-BEGIN
-DECLARE was_paused BOOLEAN DEFAULT EXISTS (SELECT 1 FROM audit_bulk WHERE connection_id = CONNECTION_ID());
-DECLARE flag_before TEXT DEFAULT @kavrin_audit_bulk;
-DECLARE first_row BIGINT;
-DECLARE EXIT HANDLER FOR SQLEXCEPTION BEGIN
-BEGIN
-DECLARE CONTINUE HANDLER FOR SQLEXCEPTION BEGIN END;
-ROLLBACK TO SAVEPOINT kavrin_book_payments;
-RELEASE SAVEPOINT kavrin_book_payments;
-IF NOT was_paused THEN DELETE FROM audit_bulk WHERE connection_id = CONNECTION_ID(); END IF;
-END;
-SET @kavrin_audit_bulk = flag_before;
-RESIGNAL;
-END;
-IF @@in_transaction = 0 OR for_import IS NULL OR EXISTS (SELECT 1 FROM JSON_TABLE(balances, '$[*]' COLUMNS (`Id` INT PATH '$[0]', `money` INT PATH '$[1]', `lock` SMALLINT PATH '$[2]')) v GROUP BY v.`Id` HAVING COUNT(*) > 1) THEN
-SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'kavrin_book_payments: invalid';
-END IF;
-SAVEPOINT kavrin_book_payments;
-REPLACE INTO audit_bulk (connection_id) VALUES (CONNECTION_ID());
-SET @kavrin_audit_bulk = 1;
-INSERT INTO audit (account, table_name, row_key, action, old_values, new_values) SELECT USER(), 'abons', a.`Id`, 'UPDATE', CONCAT_WS('; ', IF(CAST(a.`lock` AS BINARY) <=> CAST(v.`lock` AS BINARY), NULL, CONCAT('lock=', IFNULL(a.`lock`, 'NULL'))), IF(CAST(a.`money` AS BINARY) <=> CAST(v.`money` AS BINARY), NULL, CONCAT('money=', IFNULL(a.`money`, 'NULL')))), CONCAT_WS('; ', IF(CAST(a.`lock` AS BINARY) <=> CAST(v.`lock` AS BINARY), NULL, CONCAT('lock=', IFNULL(v.`lock`, 'NULL'))), IF(CAST(a.`money` AS BINARY) <=> CAST(v.`money` AS BINARY), NULL, CONCAT('money=', IFNULL(v.`money`, 'NULL')))) FROM JSON_TABLE(balances, '$[*]' COLUMNS (`Id` INT PATH '$[0]', `money` INT PATH '$[1]', `lock` SMALLINT PATH '$[2]')) v JOIN abons a ON a.`Id` = v.`Id` WHERE NOT (CAST(a.`lock` AS BINARY) <=> CAST(v.`lock` AS BINARY) AND CAST(a.`money` AS BINARY) <=> CAST(v.`money` AS BINARY));
-UPDATE JSON_TABLE(balances, '$[*]' COLUMNS (`Id` INT PATH '$[0]', `money` INT PATH '$[1]', `lock` SMALLINT PATH '$[2]')) v JOIN abons a ON a.`Id` = v.`Id` SET a.`money` = v.`money`, a.`lock` = v.`lock`;
-INSERT INTO prihod_rashod (id_abona, tip_operacii, kanals_count, summa, posle_oplati, date, import_id) SELECT j.id_abona, j.tip_operacii, 0, j.summa, j.posle_oplati, COALESCE(j.`date`, NOW()), for_import FROM JSON_TABLE(journal, '$[*]' COLUMNS (seq FOR ORDINALITY, id_abona INT PATH '$[0]', tip_operacii SMALLINT PATH '$[1]', summa INT PATH '$[2]', posle_oplati INT PATH '$[3]', `date` DATETIME PATH '$[4]')) j ORDER BY j.seq;
-SET first_row = IF(ROW_COUNT() > 0, LAST_INSERT_ID(), NULL);
-INSERT INTO audit (account, table_name, row_key, action, old_values, new_values) SELECT USER(), 'prihod_rashod', p.`nomer_operacii`, 'INSERT', NULL, CONCAT_WS('; ', CONCAT('nomer_operacii=', p.`nomer_operacii`), CONCAT('id_abona=', p.`id_abona`), CONCAT('tip_operacii=', p.`tip_operacii`), CONCAT('kanals_count=', p.`kanals_count`), CONCAT('summa=', p.`summa`), CONCAT('posle_oplati=', p.`posle_oplati`), CONCAT('date=', p.`date`), CONCAT('operator=', p.`operator`), CONCAT('reverses=', p.`reverses`), CONCAT('reason=', p.`reason`), CONCAT('import_id=', p.`import_id`)) FROM prihod_rashod p WHERE p.import_id = for_import AND p.nomer_operacii >= first_row ORDER BY p.nomer_operacii;
-IF NOT was_paused THEN DELETE FROM audit_bulk WHERE connection_id = CONNECTION_ID(); END IF;
-SET @kavrin_audit_bulk = flag_before;
-RELEASE SAVEPOINT kavrin_book_payments;
-END$$
-DELIMITER ;
--- ---- Payments' booking (end) -----------------------------------------------------------------------------
 
 -- ---- Subscribers' edits (begin) -------------------------------------------------------------------------
 -- The modify import sends each batch of edits through this procedure, which writes their audit rows itself,
@@ -656,11 +631,6 @@ BEGIN
                       WHEN 'password' THEN 'password=changed' WHEN 'lock' THEN 'locked=1' ELSE 'locked=0' END);
 END$$
 
--- Money out is the operator's: a cashier may raise a balance (a payment) but not lower it, nor journal a debit.
-CREATE OR REPLACE FUNCTION `kavrin_session_is_cashier`() RETURNS TINYINT SQL SECURITY DEFINER READS SQL DATA RETURN EXISTS (SELECT 1 FROM mysql.roles_mapping WHERE Host = '%' AND User = SUBSTRING_INDEX(USER(), '@', 1) AND Role = 'kavrin_cashier')$$
-CREATE OR REPLACE TRIGGER `access_abons_debit` BEFORE UPDATE ON `abons` FOR EACH ROW IF NEW.`money` < OLD.`money` AND kavrin_session_is_cashier() THEN SIGNAL SQLSTATE '42000' SET MESSAGE_TEXT = 'Ошибка! Вашей учётной записи не разрешено списывать деньги со счёта. Ничего не изменено; если это нужно вам по работе, обратитесь к администратору.'; END IF$$
-CREATE OR REPLACE TRIGGER `access_prihod_rashod_debit` BEFORE INSERT ON `prihod_rashod` FOR EACH ROW IF (NEW.`tip_operacii` <> 1 OR NEW.`summa` < 0) AND kavrin_session_is_cashier() THEN SIGNAL SQLSTATE '42000' SET MESSAGE_TEXT = 'Ошибка! Вашей учётной записи не разрешено списывать деньги со счёта. Ничего не изменено; если это нужно вам по работе, обратитесь к администратору.'; END IF$$
-
 DELIMITER ;
 -- sql/procedures/charge.sql
 -- The daily charge.
@@ -746,6 +716,493 @@ CREATE OR REPLACE PROCEDURE `kavrin_audit_bulk_end`() NOT DETERMINISTIC MODIFIES
 BEGIN
   SET @kavrin_audit_bulk = NULL;
   DELETE FROM `audit_bulk` WHERE `connection_id` = CONNECTION_ID();
+END$$
+
+DELIMITER ;
+-- sql/procedures/money.sql
+-- Money: payments and debits at the desk, reversals, the payments import (its record, its batches, the lines
+-- that found no subscriber), imported opening balances, the journal's operation names and the amount above which
+-- the desk asks before booking. Every balance change writes the balance, the on/off state that follows from it
+-- (on while above 0), its journal row in the caller's name and its head-end task, in one transaction. Refusals
+-- are codes the client words in Russian (billing/MoneyCalls.cpp); a code may carry the numbers it concerns.
+-- Each procedure makes all its checks before its first write, so a refusal leaves a caller's transaction as it was;
+-- any other failure takes back the whole transaction, the caller's with it, so that no part of an operation is ever
+-- committed. (Not a savepoint: a transaction that has read the server's account tables, as every check of the
+-- caller's role does, can take none.)
+
+-- Earlier versions kept the cashier from lowering a balance with triggers on the tables, which no role writes now.
+DROP TRIGGER IF EXISTS `access_abons_debit`;
+DROP TRIGGER IF EXISTS `access_prihod_rashod_debit`;
+DROP FUNCTION IF EXISTS `kavrin_session_is_cashier`;
+
+DELIMITER $$
+
+-- The journal's operation codes: 1 a payment, 2 a charge, 3 a debt reset to 0, 4 the reversal of a row, 5 a
+-- debit by hand, 6 an imported opening balance.
+CREATE OR REPLACE FUNCTION `kavrin_i_operation_code`(p_amount BIGINT) RETURNS SMALLINT
+  DETERMINISTIC NO SQL SQL SECURITY DEFINER
+RETURN IF(p_amount < 0, 5, 1)$$
+
+-- Money out is the operator's and the administrator's: a cashier may only take money in.
+CREATE OR REPLACE PROCEDURE `kavrin_i_check_debit`(IN p_routine VARCHAR(64), IN p_debit TINYINT)
+  NOT DETERMINISTIC READS SQL DATA SQL SECURITY DEFINER
+BEGIN
+  DECLARE v_text VARCHAR(128) DEFAULT CONCAT(p_routine, ': denied debit');
+  IF p_debit AND kavrin_caller_level() < 2 THEN
+    SIGNAL SQLSTATE '42000' SET MYSQL_ERRNO = 1370, MESSAGE_TEXT = v_text;
+  END IF;
+END$$
+
+-- A refusal of the routine named, with the numbers it concerns.
+CREATE OR REPLACE PROCEDURE `kavrin_i_refuse`(IN p_routine VARCHAR(64), IN p_code VARCHAR(32), IN p_numbers VARCHAR(64))
+  NOT DETERMINISTIC NO SQL SQL SECURITY DEFINER
+BEGIN
+  DECLARE v_text VARCHAR(160) DEFAULT CONCAT_WS(' ', CONCAT(p_routine, ': ', p_code), p_numbers);
+  SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = v_text;
+END$$
+
+-- One subscriber's balance moved by the amount from its stored value (an empty balance counts as 0), the state
+-- that follows written, and the task the head-end needs queued: the record while on, all channels off when it
+-- was on. The caller writes the journal row. Refused: the subscriber missing, the balance leaving its range,
+-- money out by a cashier.
+CREATE OR REPLACE PROCEDURE `kavrin_i_change_balance`(IN p_routine VARCHAR(64), IN p_id INT, IN p_amount BIGINT,
+                                                     OUT p_after INT)
+  NOT DETERMINISTIC MODIFIES SQL DATA SQL SECURITY DEFINER
+BEGIN
+  DECLARE v_found INT;
+  DECLARE v_money BIGINT;
+  DECLARE v_was_on TINYINT;
+  DECLARE v_slots INT;
+  CALL kavrin_i_check_debit(p_routine, p_amount < 0);
+  SELECT COUNT(*), COALESCE(MAX(COALESCE(`money`, 0)), 0), COALESCE(MAX(`lock` = 1), 0)
+    INTO v_found, v_money, v_was_on FROM `abons` WHERE `Id` = p_id FOR UPDATE;
+  IF v_found = 0 THEN CALL kavrin_i_refuse(p_routine, 'unknown', p_id); END IF;
+  IF v_money + p_amount NOT BETWEEN -2147483648 AND 2147483647 THEN CALL kavrin_i_refuse(p_routine, 'range', p_id); END IF;
+  SET p_after = v_money + p_amount;
+  UPDATE `abons` SET `money` = p_after, `lock` = IF(p_after > 0, 1, 0) WHERE `Id` = p_id;
+  CALL kavrin_i_queue_state(p_id, v_was_on, v_slots);
+END$$
+
+-- A payment (amount above or at 0) or a debit (below 0) at the desk, stamped now. Gives the journal row's
+-- number and the balance after it.
+CREATE OR REPLACE PROCEDURE `kavrin_money_operation`(IN p_id INT, IN p_amount BIGINT, OUT p_row INT, OUT p_balance INT)
+  NOT DETERMINISTIC MODIFIES SQL DATA SQL SECURITY DEFINER
+BEGIN
+  DECLARE v_own TINYINT DEFAULT @@in_transaction = 0;
+  DECLARE v_error TEXT;
+  DECLARE EXIT HANDLER FOR SQLEXCEPTION BEGIN
+    GET DIAGNOSTICS CONDITION 1 v_error = MESSAGE_TEXT;
+    IF v_own OR COALESCE(v_error, '') NOT LIKE 'kavrin\_%: %' THEN ROLLBACK; END IF;
+    RESIGNAL;
+  END;
+  SET @kavrin_audit_bulk = NULL;
+  IF v_own THEN START TRANSACTION; END IF;
+  IF p_id IS NULL OR p_amount IS NULL OR p_amount NOT BETWEEN -2147483648 AND 2147483647 THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'kavrin_money_operation: invalid';
+  END IF;
+  CALL kavrin_i_change_balance('kavrin_money_operation', p_id, p_amount, p_balance);
+  INSERT INTO `prihod_rashod` (`id_abona`, `tip_operacii`, `kanals_count`, `summa`, `posle_oplati`, `operator`)
+  VALUES (p_id, kavrin_i_operation_code(p_amount), 0, p_amount, p_balance, kavrin_caller());
+  SET p_row = LAST_INSERT_ID();
+  IF v_own THEN COMMIT; END IF;
+END$$
+
+-- "Сторно": a journal row is never edited away; a new row of the opposite amount names it, with the reason.
+-- Once per row, never of a reversal. Money may go out, so it is the operator's and the administrator's.
+CREATE OR REPLACE PROCEDURE `kavrin_reverse_operation`(IN p_row INT, IN p_reason TEXT, OUT p_reversal INT,
+                                                      OUT p_balance INT)
+  NOT DETERMINISTIC MODIFIES SQL DATA SQL SECURITY DEFINER
+BEGIN
+  DECLARE v_own TINYINT DEFAULT @@in_transaction = 0;
+  DECLARE v_found INT;
+  DECLARE v_id INT;
+  DECLARE v_amount BIGINT;
+  DECLARE v_type INT;
+  DECLARE v_earlier INT;
+  DECLARE v_error TEXT;
+  DECLARE EXIT HANDLER FOR SQLEXCEPTION BEGIN
+    GET DIAGNOSTICS CONDITION 1 v_error = MESSAGE_TEXT;
+    IF v_own OR COALESCE(v_error, '') NOT LIKE 'kavrin\_%: %' THEN ROLLBACK; END IF;
+    RESIGNAL;
+  END;
+  SET @kavrin_audit_bulk = NULL;
+  IF v_own THEN START TRANSACTION; END IF;
+  IF p_row IS NULL OR p_reason IS NULL OR TRIM(p_reason) = '' THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'kavrin_reverse_operation: invalid';
+  END IF;
+  CALL kavrin_i_check_debit('kavrin_reverse_operation', 1);
+  SELECT COUNT(*), MAX(`id_abona`), MAX(`summa`), MAX(`tip_operacii`) INTO v_found, v_id, v_amount, v_type
+    FROM `prihod_rashod` WHERE `nomer_operacii` = p_row FOR UPDATE;
+  IF v_found = 0 THEN CALL kavrin_i_refuse('kavrin_reverse_operation', 'missing', p_row); END IF;
+  IF v_type = 4 THEN CALL kavrin_i_refuse('kavrin_reverse_operation', 'reversal', p_row); END IF;
+  SELECT MAX(`nomer_operacii`) INTO v_earlier FROM `prihod_rashod` WHERE `reverses` = p_row FOR UPDATE;
+  IF v_earlier IS NOT NULL THEN CALL kavrin_i_refuse('kavrin_reverse_operation', 'reversed', CONCAT(p_row, ' ', v_earlier)); END IF;
+  CALL kavrin_i_change_balance('kavrin_reverse_operation', v_id, -v_amount, p_balance);
+  INSERT INTO `prihod_rashod` (`id_abona`, `tip_operacii`, `kanals_count`, `summa`, `posle_oplati`, `reverses`,
+                               `reason`, `operator`)
+  VALUES (v_id, 4, 0, -v_amount, p_balance, p_row, LEFT(TRIM(p_reason), 255), kavrin_caller());
+  SET p_reversal = LAST_INSERT_ID();
+  IF v_own THEN COMMIT; END IF;
+END$$
+
+-- ---- The payments import --------------------------------------------------------------------------------------
+-- A payments file is recorded before its lines are booked, in the name of the person importing it; its batches
+-- and its unmatched lines are taken only from that person, while the import is open (until it is finished, at
+-- most a day). The record is locked by each batch, so the batches of one import book one after another.
+
+-- Starts the record of an import. A file whose content (SHA-256) booked lines before is refused unless forced;
+-- the record says whether it was.
+CREATE OR REPLACE PROCEDURE `kavrin_start_payment_import`(IN p_file_name VARCHAR(1000), IN p_file_size BIGINT,
+                                                         IN p_sha256 VARCHAR(100), IN p_force TINYINT,
+                                                         OUT p_import INT)
+  NOT DETERMINISTIC MODIFIES SQL DATA SQL SECURITY DEFINER
+BEGIN
+  DECLARE v_earlier TINYINT;
+  IF p_file_name IS NULL OR CHAR_LENGTH(p_file_name) NOT BETWEEN 1 AND 255 OR p_file_size IS NULL OR p_file_size < 0
+     OR p_sha256 IS NULL OR p_sha256 NOT REGEXP '^[0-9a-f]{64}$' OR p_force IS NULL OR p_force NOT IN (0, 1) THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'kavrin_start_payment_import: invalid';
+  END IF;
+  SET v_earlier = EXISTS (SELECT 1 FROM `payment_imports` WHERE `sha256` = p_sha256 AND `lines_booked` > 0);
+  IF v_earlier AND NOT p_force THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'kavrin_start_payment_import: loaded';
+  END IF;
+  INSERT INTO `payment_imports` (`file_name`, `file_size`, `sha256`, `operator`, `forced`)
+  VALUES (p_file_name, p_file_size, p_sha256, kavrin_caller(), v_earlier);
+  SET p_import = LAST_INSERT_ID();
+END$$
+
+-- The caller's own open import, locked until the transaction ends; refused otherwise.
+CREATE OR REPLACE PROCEDURE `kavrin_i_open_import`(IN p_routine VARCHAR(64), IN p_import INT)
+  NOT DETERMINISTIC MODIFIES SQL DATA SQL SECURITY DEFINER
+BEGIN
+  DECLARE v_open INT;
+  SELECT COUNT(*) INTO v_open FROM `payment_imports`
+   WHERE `id` = p_import AND `operator` = kavrin_caller() AND `finished_at` IS NULL
+     AND `imported_at` > NOW() - INTERVAL 1 DAY FOR UPDATE;
+  IF v_open = 0 THEN CALL kavrin_i_refuse(p_routine, 'import', p_import); END IF;
+END$$
+
+-- Whether the bank dates of a set of lines, from the first to the last, are what a bank statement can carry: none
+-- before 2000 nor after tomorrow.
+CREATE OR REPLACE FUNCTION `kavrin_i_bank_dates`(p_first DATE, p_last DATE) RETURNS TINYINT
+  NOT DETERMINISTIC NO SQL SQL SECURITY DEFINER
+RETURN p_first >= '2000-01-01' AND p_last <= CURDATE() + INTERVAL 1 DAY$$
+
+-- One batch of the import's lines, in file order: a JSON array of [subscriber, amount in kopecks, bank date]
+-- (negative amounts are debits). The balances move from their stored values in line order, each line's journal
+-- row carries the balance it left and its bank date; the audit rows of the balances and the journal rows are
+-- written here, set-based; the import's counts grow by the batch; each subscriber's task is queued with the slot
+-- it holds now, inside the transaction that commits the batch. Refused whole: a line that is not of that form, a
+-- subscriber missing, a balance leaving its range, a debit by a cashier.
+CREATE OR REPLACE PROCEDURE `kavrin_book_payments`(IN p_import INT, IN p_lines LONGTEXT)
+  NOT DETERMINISTIC MODIFIES SQL DATA SQL SECURITY DEFINER
+BEGIN
+  DECLARE v_own TINYINT DEFAULT @@in_transaction = 0;
+  DECLARE v_lines INT;
+  DECLARE v_total BIGINT;
+  DECLARE v_bad INT;
+  DECLARE v_first_row BIGINT;
+  DECLARE v_caller VARCHAR(80) DEFAULT kavrin_caller();
+  DECLARE v_error TEXT;
+  DECLARE EXIT HANDLER FOR SQLEXCEPTION BEGIN
+    GET DIAGNOSTICS CONDITION 1 v_error = MESSAGE_TEXT;
+    IF v_own OR COALESCE(v_error, '') NOT LIKE 'kavrin\_%: %' THEN ROLLBACK; END IF;
+    CALL kavrin_audit_bulk_end();
+    DROP TEMPORARY TABLE IF EXISTS `kavrin_payment_lines`, `kavrin_payment_payers`, `kavrin_task_subjects`;
+    RESIGNAL;
+  END;
+  SET @kavrin_audit_bulk = NULL;
+  IF v_own THEN START TRANSACTION; END IF;
+  IF p_import IS NULL OR p_lines IS NULL OR NOT JSON_VALID(p_lines) OR JSON_TYPE(p_lines) <> 'ARRAY' THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'kavrin_book_payments: invalid';
+  END IF;
+  CALL kavrin_i_open_import('kavrin_book_payments', p_import);
+
+  -- The lines, each with the sum of its subscriber's amounts up to it. A value is taken only as written: each is
+  -- read as text and as the number or date it should be, and a value that does not read back the same is NULL.
+  DROP TEMPORARY TABLE IF EXISTS `kavrin_payment_lines`, `kavrin_payment_payers`, `kavrin_task_subjects`;
+  CREATE TEMPORARY TABLE `kavrin_payment_lines` (`seq` INT NOT NULL PRIMARY KEY, `id` BIGINT NULL,
+    `amount` BIGINT NULL, `day` DATE NULL, `running` BIGINT NULL) ENGINE=InnoDB;
+  INSERT INTO `kavrin_payment_lines` (`seq`, `id`, `amount`, `day`, `running`)
+  SELECT v.seq, v.id, v.amount, v.day, SUM(v.amount) OVER (PARTITION BY v.id ORDER BY v.seq)
+    FROM (SELECT j.seq, IF(CAST(j.id AS CHAR) = j.id_text, j.id, NULL) AS id,
+                 IF(CAST(j.amount AS CHAR) = j.amount_text, j.amount, NULL) AS amount,
+                 IF(CAST(j.day AS CHAR) = j.day_text, j.day, NULL) AS day
+            FROM JSON_TABLE(p_lines, '$[*]' COLUMNS (seq FOR ORDINALITY,
+                   id_text VARCHAR(100) PATH '$[0]', id BIGINT PATH '$[0]',
+                   amount_text VARCHAR(100) PATH '$[1]', amount BIGINT PATH '$[1]',
+                   day_text VARCHAR(100) PATH '$[2]', day DATE PATH '$[2]')) j) v;
+  SELECT COUNT(*), SUM(`amount`), SUM(`id` IS NULL OR `id` NOT BETWEEN -2147483648 AND 2147483647 OR `amount` IS NULL
+         OR `amount` NOT BETWEEN -2147483648 AND 2147483647 OR `day` IS NULL) + IF(kavrin_i_bank_dates(MIN(`day`), MAX(`day`)), 0, 1)
+    INTO v_lines, v_total, v_bad FROM `kavrin_payment_lines`;
+  IF v_lines = 0 THEN SET v_bad = 0; END IF;
+  IF v_bad <> 0 OR v_bad IS NULL THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'kavrin_book_payments: invalid'; END IF;
+  CALL kavrin_i_check_debit('kavrin_book_payments', EXISTS (SELECT 1 FROM `kavrin_payment_lines` WHERE `amount` < 0));
+
+  -- The payers, locked, with their balance and state before the batch.
+  CREATE TEMPORARY TABLE `kavrin_payment_payers` (`id` INT NOT NULL PRIMARY KEY, `money` BIGINT NOT NULL,
+    `was_on` TINYINT NOT NULL, `first_seq` INT NOT NULL, `after` BIGINT NULL) ENGINE=InnoDB;
+  INSERT INTO `kavrin_payment_payers` (`id`, `money`, `was_on`, `first_seq`)
+  SELECT a.`Id`, COALESCE(a.`money`, 0), a.`lock` = 1, l.first_seq
+    FROM `abons` a JOIN (SELECT `id`, MIN(`seq`) AS first_seq FROM `kavrin_payment_lines` GROUP BY `id`) l ON a.`Id` = l.`id`
+     FOR UPDATE;
+  SELECT MIN(l.`seq`) INTO v_bad FROM `kavrin_payment_lines` l LEFT JOIN `kavrin_payment_payers` p ON p.`id` = l.`id`
+   WHERE p.`id` IS NULL;
+  IF v_bad IS NOT NULL THEN
+    CALL kavrin_i_refuse('kavrin_book_payments', 'unknown', (SELECT `id` FROM `kavrin_payment_lines` WHERE `seq` = v_bad));
+  END IF;
+  SELECT MIN(l.`seq`) INTO v_bad FROM `kavrin_payment_lines` l JOIN `kavrin_payment_payers` p ON p.`id` = l.`id`
+   WHERE p.`money` + l.`running` NOT BETWEEN -2147483648 AND 2147483647;
+  IF v_bad IS NOT NULL THEN
+    CALL kavrin_i_refuse('kavrin_book_payments', 'range', (SELECT `id` FROM `kavrin_payment_lines` WHERE `seq` = v_bad));
+  END IF;
+  UPDATE `kavrin_payment_payers` p JOIN (SELECT `id`, SUM(`amount`) AS total FROM `kavrin_payment_lines` GROUP BY `id`) t
+      ON t.`id` = p.`id`
+     SET p.`after` = p.`money` + t.total;
+
+  CALL kavrin_audit_bulk_begin();
+  -- The balances, with their audit rows as the triggers write them (the changed columns of the two, old and new),
+  -- made from the rows before they change.
+  INSERT INTO `audit` (`account`, `table_name`, `row_key`, `action`, `old_values`, `new_values`)
+  SELECT USER(), 'abons', a.`Id`, 'UPDATE',
+         CONCAT_WS('; ', IF(CAST(a.`lock` AS BINARY) <=> CAST(IF(p.`after` > 0, 1, 0) AS BINARY), NULL,
+                            CONCAT('lock=', IFNULL(a.`lock`, 'NULL'))),
+                         IF(CAST(a.`money` AS BINARY) <=> CAST(p.`after` AS BINARY), NULL,
+                            CONCAT('money=', IFNULL(a.`money`, 'NULL')))),
+         CONCAT_WS('; ', IF(CAST(a.`lock` AS BINARY) <=> CAST(IF(p.`after` > 0, 1, 0) AS BINARY), NULL,
+                            CONCAT('lock=', IF(p.`after` > 0, 1, 0))),
+                         IF(CAST(a.`money` AS BINARY) <=> CAST(p.`after` AS BINARY), NULL, CONCAT('money=', p.`after`)))
+    FROM `kavrin_payment_payers` p JOIN `abons` a ON a.`Id` = p.`id`
+   WHERE NOT (CAST(a.`lock` AS BINARY) <=> CAST(IF(p.`after` > 0, 1, 0) AS BINARY)
+              AND CAST(a.`money` AS BINARY) <=> CAST(p.`after` AS BINARY))
+   ORDER BY p.`first_seq`;
+  UPDATE `abons` a JOIN `kavrin_payment_payers` p ON a.`Id` = p.`id`
+     SET a.`money` = p.`after`, a.`lock` = IF(p.`after` > 0, 1, 0);
+
+  -- The journal rows in line order, then their audit rows read back from the rows as stored: this import's rows
+  -- from the first number this insert took (no other session writes rows of a locked import).
+  INSERT INTO `prihod_rashod` (`id_abona`, `tip_operacii`, `kanals_count`, `summa`, `posle_oplati`, `date`,
+                               `operator`, `import_id`)
+  SELECT l.`id`, kavrin_i_operation_code(l.`amount`), 0, l.`amount`, p.`money` + l.`running`, l.`day`,
+         v_caller, p_import
+    FROM `kavrin_payment_lines` l JOIN `kavrin_payment_payers` p ON p.`id` = l.`id` ORDER BY l.`seq`;
+  SET v_first_row = IF(ROW_COUNT() > 0, LAST_INSERT_ID(), NULL);
+  INSERT INTO `audit` (`account`, `table_name`, `row_key`, `action`, `old_values`, `new_values`)
+  SELECT USER(), 'prihod_rashod', r.`nomer_operacii`, 'INSERT', NULL,
+         CONCAT_WS('; ', CONCAT('nomer_operacii=', r.`nomer_operacii`), CONCAT('id_abona=', r.`id_abona`),
+                   CONCAT('tip_operacii=', r.`tip_operacii`), CONCAT('kanals_count=', r.`kanals_count`),
+                   CONCAT('summa=', r.`summa`), CONCAT('posle_oplati=', r.`posle_oplati`), CONCAT('date=', r.`date`),
+                   CONCAT('operator=', r.`operator`), CONCAT('reverses=', r.`reverses`),
+                   CONCAT('reason=', r.`reason`), CONCAT('import_id=', r.`import_id`))
+    FROM `prihod_rashod` r WHERE r.`import_id` = p_import AND r.`nomer_operacii` >= v_first_row
+   ORDER BY r.`nomer_operacii`;
+  UPDATE `payment_imports` SET `lines_booked` = `lines_booked` + v_lines, `total` = `total` + COALESCE(v_total, 0)
+   WHERE `id` = p_import;
+
+  -- The head-end's tasks, in the order of the file.
+  CREATE TEMPORARY TABLE `kavrin_task_subjects` (`id` INT NOT NULL PRIMARY KEY, `off_too` TINYINT NOT NULL,
+    `seq` INT NOT NULL) ENGINE=InnoDB
+  SELECT `id`, `was_on` AS `off_too`, `first_seq` AS `seq` FROM `kavrin_payment_payers`;
+  CALL kavrin_i_queue_states();
+
+  DROP TEMPORARY TABLE `kavrin_payment_lines`, `kavrin_payment_payers`, `kavrin_task_subjects`;
+  CALL kavrin_audit_bulk_end();
+  IF v_own THEN COMMIT; END IF;
+END$$
+
+-- Lines of the import whose subscriber was not found, kept for a person to assign or drop: a JSON array of
+-- [line number, line text, amount in kopecks, bank date].
+CREATE OR REPLACE PROCEDURE `kavrin_add_unmatched_payments`(IN p_import INT, IN p_lines LONGTEXT)
+  NOT DETERMINISTIC MODIFIES SQL DATA SQL SECURITY DEFINER
+BEGIN
+  DECLARE v_own TINYINT DEFAULT @@in_transaction = 0;
+  DECLARE v_error TEXT;
+  DECLARE EXIT HANDLER FOR SQLEXCEPTION BEGIN
+    GET DIAGNOSTICS CONDITION 1 v_error = MESSAGE_TEXT;
+    IF v_own OR COALESCE(v_error, '') NOT LIKE 'kavrin\_%: %' THEN ROLLBACK; END IF;
+    DROP TEMPORARY TABLE IF EXISTS `kavrin_unmatched_lines`;
+    RESIGNAL;
+  END;
+  IF v_own THEN START TRANSACTION; END IF;
+  IF p_import IS NULL OR p_lines IS NULL OR NOT JSON_VALID(p_lines) OR JSON_TYPE(p_lines) <> 'ARRAY' THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'kavrin_add_unmatched_payments: invalid';
+  END IF;
+  CALL kavrin_i_open_import('kavrin_add_unmatched_payments', p_import);
+  -- Read as the batch's lines are (kavrin_book_payments).
+  DROP TEMPORARY TABLE IF EXISTS `kavrin_unmatched_lines`;
+  CREATE TEMPORARY TABLE `kavrin_unmatched_lines` (`seq` INT NOT NULL PRIMARY KEY, `line_no` BIGINT NULL,
+    `line_text` VARCHAR(2000) NULL, `amount` BIGINT NULL, `day` DATE NULL) ENGINE=InnoDB;
+  INSERT INTO `kavrin_unmatched_lines` (`seq`, `line_no`, `line_text`, `amount`, `day`)
+  SELECT j.seq, IF(CAST(j.line_no AS CHAR) = j.line_no_text, j.line_no, NULL), j.line_text,
+         IF(CAST(j.amount AS CHAR) = j.amount_text, j.amount, NULL), IF(CAST(j.day AS CHAR) = j.day_text, j.day, NULL)
+    FROM JSON_TABLE(p_lines, '$[*]' COLUMNS (seq FOR ORDINALITY,
+           line_no_text VARCHAR(100) PATH '$[0]', line_no BIGINT PATH '$[0]', line_text VARCHAR(2000) PATH '$[1]',
+           amount_text VARCHAR(100) PATH '$[2]', amount BIGINT PATH '$[2]',
+           day_text VARCHAR(100) PATH '$[3]', day DATE PATH '$[3]')) j;
+  IF EXISTS (SELECT 1 FROM `kavrin_unmatched_lines`
+              WHERE `line_no` IS NULL OR `line_no` NOT BETWEEN 1 AND 2147483647 OR `line_text` IS NULL
+                 OR CHAR_LENGTH(`line_text`) > 1000 OR `amount` IS NULL OR `amount` NOT BETWEEN -2147483648 AND 2147483647
+                 OR `day` IS NULL)
+     OR NOT (SELECT kavrin_i_bank_dates(MIN(`day`), MAX(`day`)) FROM `kavrin_unmatched_lines`) THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'kavrin_add_unmatched_payments: invalid';
+  END IF;
+  INSERT INTO `unmatched_payments` (`import_id`, `line_no`, `line_text`, `amount`, `pay_date`)
+  SELECT p_import, `line_no`, `line_text`, `amount`, `day` FROM `kavrin_unmatched_lines` ORDER BY `seq`;
+  DROP TEMPORARY TABLE `kavrin_unmatched_lines`;
+  IF v_own THEN COMMIT; END IF;
+END$$
+
+-- The import is over: nothing more is booked under it.
+CREATE OR REPLACE PROCEDURE `kavrin_finish_payment_import`(IN p_import INT)
+  NOT DETERMINISTIC MODIFIES SQL DATA SQL SECURITY DEFINER
+BEGIN
+  DECLARE v_own TINYINT DEFAULT @@in_transaction = 0;
+  DECLARE v_error TEXT;
+  DECLARE EXIT HANDLER FOR SQLEXCEPTION BEGIN
+    GET DIAGNOSTICS CONDITION 1 v_error = MESSAGE_TEXT;
+    IF v_own OR COALESCE(v_error, '') NOT LIKE 'kavrin\_%: %' THEN ROLLBACK; END IF;
+    RESIGNAL;
+  END;
+  IF v_own THEN START TRANSACTION; END IF;
+  CALL kavrin_i_open_import('kavrin_finish_payment_import', p_import);
+  UPDATE `payment_imports` SET `finished_at` = NOW() WHERE `id` = p_import;
+  IF v_own THEN COMMIT; END IF;
+END$$
+
+-- An unmatched line booked on the subscriber a person found for it, with the file's bank date and import, once.
+CREATE OR REPLACE PROCEDURE `kavrin_assign_unmatched_payment`(IN p_unmatched INT, IN p_id INT, OUT p_row INT)
+  NOT DETERMINISTIC MODIFIES SQL DATA SQL SECURITY DEFINER
+BEGIN
+  DECLARE v_own TINYINT DEFAULT @@in_transaction = 0;
+  DECLARE v_found INT;
+  DECLARE v_amount BIGINT;
+  DECLARE v_day DATE;
+  DECLARE v_import INT;
+  DECLARE v_balance INT;
+  DECLARE v_error TEXT;
+  DECLARE EXIT HANDLER FOR SQLEXCEPTION BEGIN
+    GET DIAGNOSTICS CONDITION 1 v_error = MESSAGE_TEXT;
+    IF v_own OR COALESCE(v_error, '') NOT LIKE 'kavrin\_%: %' THEN ROLLBACK; END IF;
+    RESIGNAL;
+  END;
+  SET @kavrin_audit_bulk = NULL;
+  IF v_own THEN START TRANSACTION; END IF;
+  IF p_unmatched IS NULL OR p_id IS NULL THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'kavrin_assign_unmatched_payment: invalid';
+  END IF;
+  SELECT COUNT(*), MAX(`amount`), MAX(`pay_date`), MAX(`import_id`) INTO v_found, v_amount, v_day, v_import
+    FROM `unmatched_payments` WHERE `id` = p_unmatched AND `state` = 0 FOR UPDATE;
+  IF v_found = 0 THEN CALL kavrin_i_refuse('kavrin_assign_unmatched_payment', 'settled', p_unmatched); END IF;
+  -- Its import's rows are written one session at a time (see kavrin_book_payments).
+  SELECT COUNT(*) INTO v_found FROM `payment_imports` WHERE `id` = v_import FOR UPDATE;
+  CALL kavrin_i_change_balance('kavrin_assign_unmatched_payment', p_id, v_amount, v_balance);
+  INSERT INTO `prihod_rashod` (`id_abona`, `tip_operacii`, `kanals_count`, `summa`, `posle_oplati`, `date`,
+                               `operator`, `import_id`)
+  VALUES (p_id, kavrin_i_operation_code(v_amount), 0, v_amount, v_balance, COALESCE(v_day, NOW()), kavrin_caller(),
+          v_import);
+  SET p_row = LAST_INSERT_ID();
+  UPDATE `unmatched_payments` SET `state` = 1, `settled_by` = kavrin_caller(), `settled_at` = NOW(),
+         `nomer_operacii` = p_row WHERE `id` = p_unmatched;
+  IF v_own THEN COMMIT; END IF;
+END$$
+
+-- An unmatched line taken off the list without booking it, once.
+CREATE OR REPLACE PROCEDURE `kavrin_drop_unmatched_payment`(IN p_unmatched INT)
+  NOT DETERMINISTIC MODIFIES SQL DATA SQL SECURITY DEFINER
+BEGIN
+  DECLARE v_own TINYINT DEFAULT @@in_transaction = 0;
+  DECLARE v_found INT;
+  DECLARE v_error TEXT;
+  DECLARE EXIT HANDLER FOR SQLEXCEPTION BEGIN
+    GET DIAGNOSTICS CONDITION 1 v_error = MESSAGE_TEXT;
+    IF v_own OR COALESCE(v_error, '') NOT LIKE 'kavrin\_%: %' THEN ROLLBACK; END IF;
+    RESIGNAL;
+  END;
+  IF v_own THEN START TRANSACTION; END IF;
+  SELECT COUNT(*) INTO v_found FROM `unmatched_payments` WHERE `id` = p_unmatched AND `state` = 0 FOR UPDATE;
+  IF v_found = 0 THEN CALL kavrin_i_refuse('kavrin_drop_unmatched_payment', 'settled', p_unmatched); END IF;
+  UPDATE `unmatched_payments` SET `state` = 2, `settled_by` = kavrin_caller(), `settled_at` = NOW(),
+         `nomer_operacii` = NULL WHERE `id` = p_unmatched;
+  IF v_own THEN COMMIT; END IF;
+END$$
+
+-- ---- The rest of the journal -----------------------------------------------------------------------------------
+
+-- The balance each new subscriber of a subscriber import brought, as a journal row of its own ("Начальный
+-- баланс"), so that the journal adds up from the first day: a JSON array of numbers. Only for a subscriber with a
+-- balance and no journal row since its number last left the register (a new one), so it cannot be said twice.
+CREATE OR REPLACE PROCEDURE `kavrin_journal_opening_balances`(IN p_ids LONGTEXT)
+  NOT DETERMINISTIC MODIFIES SQL DATA SQL SECURITY DEFINER
+BEGIN
+  DECLARE v_own TINYINT DEFAULT @@in_transaction = 0;
+  DECLARE v_error TEXT;
+  DECLARE EXIT HANDLER FOR SQLEXCEPTION BEGIN
+    GET DIAGNOSTICS CONDITION 1 v_error = MESSAGE_TEXT;
+    IF v_own OR COALESCE(v_error, '') NOT LIKE 'kavrin\_%: %' THEN ROLLBACK; END IF;
+    RESIGNAL;
+  END;
+  SET @kavrin_audit_bulk = NULL;
+  IF v_own THEN START TRANSACTION; END IF;
+  IF p_ids IS NULL OR NOT JSON_VALID(p_ids) OR JSON_TYPE(p_ids) <> 'ARRAY'
+     OR EXISTS (SELECT 1 FROM JSON_TABLE(p_ids, '$[*]' COLUMNS (id_text VARCHAR(100) PATH '$', id INT PATH '$')) j
+                 WHERE j.id_text IS NULL OR CAST(j.id AS CHAR) <> j.id_text) THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'kavrin_journal_opening_balances: invalid';
+  END IF;
+  IF kavrin_caller_level() < 2 THEN
+    SIGNAL SQLSTATE '42000' SET MYSQL_ERRNO = 1370, MESSAGE_TEXT = 'kavrin_journal_opening_balances: denied';
+  END IF;
+  INSERT INTO `prihod_rashod` (`id_abona`, `tip_operacii`, `kanals_count`, `summa`, `posle_oplati`, `operator`)
+  SELECT a.`Id`, 6, 0, a.`money`, a.`money`, kavrin_caller()
+    FROM `abons` a JOIN (SELECT DISTINCT j.id FROM JSON_TABLE(p_ids, '$[*]' COLUMNS (id INT PATH '$')) j) n ON n.id = a.`Id`
+   WHERE a.`money` <> 0
+     AND NOT EXISTS (SELECT 1 FROM `prihod_rashod` r WHERE r.`id_abona` = a.`Id` AND r.`date` >=
+                     COALESCE((SELECT MAX(d.`deleted_at`) FROM `abons_deleted` d WHERE d.`Id` = a.`Id`), '1000-01-01'))
+   ORDER BY a.`Id`;
+  IF v_own THEN COMMIT; END IF;
+END$$
+
+-- The names of the operation codes, written where the table lacks them or holds others; the journal window calls
+-- it on opening. Only what differs is written, so an unchanged table leaves no audit row.
+CREATE OR REPLACE PROCEDURE `kavrin_operation_names`()
+  NOT DETERMINISTIC MODIFIES SQL DATA SQL SECURITY DEFINER
+BEGIN
+  DECLARE v_own TINYINT DEFAULT @@in_transaction = 0;
+  DECLARE v_error TEXT;
+  DECLARE EXIT HANDLER FOR SQLEXCEPTION BEGIN
+    GET DIAGNOSTICS CONDITION 1 v_error = MESSAGE_TEXT;
+    IF v_own OR COALESCE(v_error, '') NOT LIKE 'kavrin\_%: %' THEN ROLLBACK; END IF;
+    RESIGNAL;
+  END;
+  SET @kavrin_audit_bulk = NULL;
+  IF v_own THEN START TRANSACTION; END IF;
+  DROP TEMPORARY TABLE IF EXISTS `kavrin_operation_name_list`;
+  CREATE TEMPORARY TABLE `kavrin_operation_name_list` (`id` INT NOT NULL PRIMARY KEY, `name` VARCHAR(40) NOT NULL)
+    ENGINE=InnoDB;
+  INSERT INTO `kavrin_operation_name_list` VALUES (1, 'Пополнение счёта'), (2, 'Списание средств'),
+    (3, 'Обнуление долга'), (4, 'Сторно'), (5, 'Снятие средств'), (6, 'Начальный баланс');
+  -- A row that is not one of the list, or a second row of a code.
+  DELETE t FROM `tip_operaciy_money` t
+   WHERE NOT EXISTS (SELECT 1 FROM `kavrin_operation_name_list` n
+                      WHERE n.`id` = t.`Id_operacii` AND CAST(n.`name` AS BINARY) = CAST(t.`name_operacii` AS BINARY))
+      OR EXISTS (SELECT 1 FROM (SELECT `Id_operacii`, MIN(`row_id`) AS first_row FROM `tip_operaciy_money`
+                                 GROUP BY `Id_operacii`) f
+                  WHERE f.`Id_operacii` = t.`Id_operacii` AND f.first_row < t.`row_id`);
+  INSERT INTO `tip_operaciy_money` (`Id_operacii`, `name_operacii`)
+  SELECT n.`id`, n.`name` FROM `kavrin_operation_name_list` n
+   WHERE NOT EXISTS (SELECT 1 FROM `tip_operaciy_money` t WHERE t.`Id_operacii` = n.`id`) ORDER BY n.`id`;
+  DROP TEMPORARY TABLE `kavrin_operation_name_list`;
+  IF v_own THEN COMMIT; END IF;
+END$$
+
+-- The amount above which the money window asks before booking (kopecks; 0: never asks). The administrator's.
+CREATE OR REPLACE PROCEDURE `kavrin_set_confirm_limit`(IN p_kopecks BIGINT)
+  NOT DETERMINISTIC MODIFIES SQL DATA SQL SECURITY DEFINER
+BEGIN
+  IF p_kopecks IS NULL OR p_kopecks NOT BETWEEN 0 AND 2147483647 THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'kavrin_set_confirm_limit: invalid';
+  END IF;
+  SET @kavrin_audit_bulk = NULL;
+  UPDATE `config` SET `confirm_limit` = p_kopecks;
 END$$
 
 DELIMITER ;
@@ -870,6 +1327,56 @@ BEGIN
   END IF;
 END$$
 
+-- What kavrin_i_queue_state queues, for many subscribers at once (a payments batch), from the session's temporary
+-- table `kavrin_task_subjects` (`id`, `off_too`, `seq`) of subscribers the caller has locked: the full records of
+-- those on, then all channels off for those off when `off_too`, each in `seq` order, for those holding a slot. The
+-- slots and the slot count are read with the map locked, so each task carries the slot its subscriber holds when
+-- the caller's transaction commits.
+CREATE OR REPLACE PROCEDURE `kavrin_i_queue_states`()
+  NOT DETERMINISTIC MODIFIES SQL DATA SQL SECURITY DEFINER
+BEGIN
+  DECLARE v_count INT;
+  SELECT COALESCE(MAX(`Id_mesta`), 0) INTO v_count FROM `svobodnie_mesta` LOCK IN SHARE MODE;
+  DROP TEMPORARY TABLE IF EXISTS `kavrin_task_slots`;
+  CREATE TEMPORARY TABLE `kavrin_task_slots` (`id` INT NOT NULL PRIMARY KEY, `slot` INT NOT NULL) ENGINE=InnoDB
+  SELECT m.`id_abona` AS `id`, MIN(m.`Id_mesta`) AS `slot` FROM `svobodnie_mesta` m JOIN `kavrin_task_subjects` t
+      ON m.`id_abona` = t.`id`
+   WHERE m.`zanyat` = 1 GROUP BY m.`id_abona` LOCK IN SHARE MODE;
+  INSERT INTO `zadaniya` (`n_mesta`, `n_Rec`, `n_zadaniya`, `count_mest`,
+    `64_1`, `64_2`, `64_3`, `64_4`, `64_5`, `64_6`, `64_7`, `64_8`, `64_9`, `64_10`, `64_11`, `64_12`, `64_13`,
+    `64_14`, `64_15`, `64_16`, `64_17`, `64_18`, `64_19`, `64_20`, `64_21`, `64_22`, `64_23`, `64_24`, `64_25`, `64_26`,
+    `64_27`, `64_28`, `64_29`, `64_30`, `64_31`, `64_32`, `64_33`, `64_34`, `64_35`, `64_36`, `64_37`, `64_38`, `64_39`,
+    `64_40`, `64_41`, `64_42`, `64_43`, `64_44`, `64_45`, `64_46`, `64_47`, `64_48`, `64_49`, `64_50`, `64_51`, `64_52`,
+    `64_53`, `64_54`, `64_55`, `64_56`, `64_57`, `64_58`, `64_59`, `64_60`, `64_61`, `64_62`, `64_63`, `64_64`,
+    `balans`)
+  SELECT s.`slot`, a.`Id`, 1, v_count,
+    COALESCE(p.`64_1`, a.`64_1`), COALESCE(p.`64_2`, a.`64_2`), COALESCE(p.`64_3`, a.`64_3`), COALESCE(p.`64_4`, a.`64_4`),
+    COALESCE(p.`64_5`, a.`64_5`), COALESCE(p.`64_6`, a.`64_6`), COALESCE(p.`64_7`, a.`64_7`), COALESCE(p.`64_8`, a.`64_8`),
+    COALESCE(p.`64_9`, a.`64_9`), COALESCE(p.`64_10`, a.`64_10`), COALESCE(p.`64_11`, a.`64_11`), COALESCE(p.`64_12`, a.`64_12`),
+    COALESCE(p.`64_13`, a.`64_13`), COALESCE(p.`64_14`, a.`64_14`), COALESCE(p.`64_15`, a.`64_15`), COALESCE(p.`64_16`, a.`64_16`),
+    COALESCE(p.`64_17`, a.`64_17`), COALESCE(p.`64_18`, a.`64_18`), COALESCE(p.`64_19`, a.`64_19`), COALESCE(p.`64_20`, a.`64_20`),
+    COALESCE(p.`64_21`, a.`64_21`), COALESCE(p.`64_22`, a.`64_22`), COALESCE(p.`64_23`, a.`64_23`), COALESCE(p.`64_24`, a.`64_24`),
+    COALESCE(p.`64_25`, a.`64_25`), COALESCE(p.`64_26`, a.`64_26`), COALESCE(p.`64_27`, a.`64_27`), COALESCE(p.`64_28`, a.`64_28`),
+    COALESCE(p.`64_29`, a.`64_29`), COALESCE(p.`64_30`, a.`64_30`), COALESCE(p.`64_31`, a.`64_31`), COALESCE(p.`64_32`, a.`64_32`),
+    COALESCE(p.`64_33`, a.`64_33`), COALESCE(p.`64_34`, a.`64_34`), COALESCE(p.`64_35`, a.`64_35`), COALESCE(p.`64_36`, a.`64_36`),
+    COALESCE(p.`64_37`, a.`64_37`), COALESCE(p.`64_38`, a.`64_38`), COALESCE(p.`64_39`, a.`64_39`), COALESCE(p.`64_40`, a.`64_40`),
+    COALESCE(p.`64_41`, a.`64_41`), COALESCE(p.`64_42`, a.`64_42`), COALESCE(p.`64_43`, a.`64_43`), COALESCE(p.`64_44`, a.`64_44`),
+    COALESCE(p.`64_45`, a.`64_45`), COALESCE(p.`64_46`, a.`64_46`), COALESCE(p.`64_47`, a.`64_47`), COALESCE(p.`64_48`, a.`64_48`),
+    COALESCE(p.`64_49`, a.`64_49`), COALESCE(p.`64_50`, a.`64_50`), COALESCE(p.`64_51`, a.`64_51`), COALESCE(p.`64_52`, a.`64_52`),
+    COALESCE(p.`64_53`, a.`64_53`), COALESCE(p.`64_54`, a.`64_54`), COALESCE(p.`64_55`, a.`64_55`), COALESCE(p.`64_56`, a.`64_56`),
+    COALESCE(p.`64_57`, a.`64_57`), COALESCE(p.`64_58`, a.`64_58`), COALESCE(p.`64_59`, a.`64_59`), COALESCE(p.`64_60`, a.`64_60`),
+    COALESCE(p.`64_61`, a.`64_61`), COALESCE(p.`64_62`, a.`64_62`), COALESCE(p.`64_63`, a.`64_63`), COALESCE(p.`64_64`, a.`64_64`),
+    COALESCE(a.`money`, 0)
+    FROM `kavrin_task_subjects` t JOIN `kavrin_task_slots` s ON s.`id` = t.`id` JOIN `abons` a ON a.`Id` = t.`id`
+    LEFT JOIN `pakets` p ON a.`flag_packet_prioritet` = 1 AND p.`Id` = a.`id_selected_packet`
+   WHERE a.`lock` = 1 ORDER BY t.`seq`;
+  INSERT INTO `zadaniya` (`n_mesta`, `n_Rec`, `n_zadaniya`, `count_mest`, `balans`)
+  SELECT s.`slot`, a.`Id`, 1, v_count, COALESCE(a.`money`, 0)
+    FROM `kavrin_task_subjects` t JOIN `kavrin_task_slots` s ON s.`id` = t.`id` JOIN `abons` a ON a.`Id` = t.`id`
+   WHERE NOT (a.`lock` <=> 1) AND t.`off_too` ORDER BY t.`seq`;
+  DROP TEMPORARY TABLE `kavrin_task_slots`;
+END$$
+
 DELIMITER ;
 -- sql/grants.sql
 -- Who may do what. Each person logs in with an account of their own holding one role; the services have theirs.
@@ -960,39 +1467,45 @@ GRANT SELECT ON `schema_version` TO `kavrin_admin`;
 GRANT SELECT ON `schema_version` TO `kavrin_charge`;
 GRANT SELECT ON `schema_version` TO `kavrin_ostrel`;
 
--- ---- Money: payments, debits, the payments import, unmatched payments ------------------------------------------
-GRANT INSERT ON `prihod_rashod` TO `kavrin_cashier`;
-GRANT INSERT ON `prihod_rashod` TO `kavrin_operator`;
-GRANT INSERT ON `prihod_rashod` TO `kavrin_admin`;
-GRANT INSERT ON `prihod_rashod` TO `kavrin_charge`;
-GRANT INSERT, UPDATE ON `payment_imports` TO `kavrin_cashier`;
-GRANT INSERT, UPDATE ON `payment_imports` TO `kavrin_operator`;
-GRANT INSERT, UPDATE ON `payment_imports` TO `kavrin_admin`;
-GRANT INSERT, UPDATE ON `payment_imports` TO `kavrin_charge`;
-GRANT INSERT, UPDATE ON `unmatched_payments` TO `kavrin_cashier`;
-GRANT INSERT, UPDATE ON `unmatched_payments` TO `kavrin_operator`;
-GRANT INSERT, UPDATE ON `unmatched_payments` TO `kavrin_admin`;
-GRANT INSERT, UPDATE ON `unmatched_payments` TO `kavrin_charge`;
-GRANT UPDATE (`money`, `lock`) ON `abons` TO `kavrin_cashier`;
-GRANT UPDATE (`money`, `lock`) ON `abons` TO `kavrin_operator`;
-GRANT UPDATE (`money`, `lock`) ON `abons` TO `kavrin_admin`;
-GRANT UPDATE (`money`, `lock`) ON `abons` TO `kavrin_charge`;
-GRANT INSERT ON `zadaniya` TO `kavrin_cashier`;
-GRANT INSERT ON `zadaniya` TO `kavrin_operator`;
-GRANT INSERT ON `zadaniya` TO `kavrin_admin`;
-GRANT INSERT ON `zadaniya` TO `kavrin_charge`;
-GRANT UPDATE ON `svobodnie_mesta` TO `kavrin_cashier`;
-GRANT UPDATE ON `svobodnie_mesta` TO `kavrin_operator`;
-GRANT UPDATE ON `svobodnie_mesta` TO `kavrin_admin`;
-GRANT UPDATE ON `svobodnie_mesta` TO `kavrin_charge`;
-GRANT INSERT, DELETE ON `tip_operaciy_money` TO `kavrin_cashier`;
-GRANT INSERT, DELETE ON `tip_operaciy_money` TO `kavrin_operator`;
-GRANT INSERT, DELETE ON `tip_operaciy_money` TO `kavrin_admin`;
+-- ---- Money: payments, debits, reversals, the payments import, unmatched payments, the journal's names -----------
+GRANT EXECUTE ON PROCEDURE `kavrin_money_operation` TO `kavrin_cashier`;
+GRANT EXECUTE ON PROCEDURE `kavrin_money_operation` TO `kavrin_operator`;
+GRANT EXECUTE ON PROCEDURE `kavrin_money_operation` TO `kavrin_admin`;
+GRANT EXECUTE ON PROCEDURE `kavrin_reverse_operation` TO `kavrin_cashier`;
+GRANT EXECUTE ON PROCEDURE `kavrin_reverse_operation` TO `kavrin_operator`;
+GRANT EXECUTE ON PROCEDURE `kavrin_reverse_operation` TO `kavrin_admin`;
+GRANT EXECUTE ON PROCEDURE `kavrin_start_payment_import` TO `kavrin_cashier`;
+GRANT EXECUTE ON PROCEDURE `kavrin_start_payment_import` TO `kavrin_operator`;
+GRANT EXECUTE ON PROCEDURE `kavrin_start_payment_import` TO `kavrin_admin`;
 GRANT EXECUTE ON PROCEDURE `kavrin_book_payments` TO `kavrin_cashier`;
 GRANT EXECUTE ON PROCEDURE `kavrin_book_payments` TO `kavrin_operator`;
 GRANT EXECUTE ON PROCEDURE `kavrin_book_payments` TO `kavrin_admin`;
-GRANT UPDATE, DELETE ON `prihod_rashod` TO `kavrin_admin`;
-GRANT INSERT, UPDATE, DELETE ON `tip_operaciy_money` TO `kavrin_admin`;
+GRANT EXECUTE ON PROCEDURE `kavrin_add_unmatched_payments` TO `kavrin_cashier`;
+GRANT EXECUTE ON PROCEDURE `kavrin_add_unmatched_payments` TO `kavrin_operator`;
+GRANT EXECUTE ON PROCEDURE `kavrin_add_unmatched_payments` TO `kavrin_admin`;
+GRANT EXECUTE ON PROCEDURE `kavrin_finish_payment_import` TO `kavrin_cashier`;
+GRANT EXECUTE ON PROCEDURE `kavrin_finish_payment_import` TO `kavrin_operator`;
+GRANT EXECUTE ON PROCEDURE `kavrin_finish_payment_import` TO `kavrin_admin`;
+GRANT EXECUTE ON PROCEDURE `kavrin_assign_unmatched_payment` TO `kavrin_cashier`;
+GRANT EXECUTE ON PROCEDURE `kavrin_assign_unmatched_payment` TO `kavrin_operator`;
+GRANT EXECUTE ON PROCEDURE `kavrin_assign_unmatched_payment` TO `kavrin_admin`;
+GRANT EXECUTE ON PROCEDURE `kavrin_drop_unmatched_payment` TO `kavrin_cashier`;
+GRANT EXECUTE ON PROCEDURE `kavrin_drop_unmatched_payment` TO `kavrin_operator`;
+GRANT EXECUTE ON PROCEDURE `kavrin_drop_unmatched_payment` TO `kavrin_admin`;
+GRANT EXECUTE ON PROCEDURE `kavrin_operation_names` TO `kavrin_cashier`;
+GRANT EXECUTE ON PROCEDURE `kavrin_operation_names` TO `kavrin_operator`;
+GRANT EXECUTE ON PROCEDURE `kavrin_operation_names` TO `kavrin_admin`;
+GRANT EXECUTE ON PROCEDURE `kavrin_journal_opening_balances` TO `kavrin_operator`;
+GRANT EXECUTE ON PROCEDURE `kavrin_journal_opening_balances` TO `kavrin_admin`;
+GRANT EXECUTE ON PROCEDURE `kavrin_set_confirm_limit` TO `kavrin_admin`;
+-- Until the charging pass, the register's saves and the renumbering write through procedures of their own, they
+-- still write these themselves: the pass its balances and journal rows, a save its tasks, a renumbering the
+-- journal rows it moves to the new number.
+GRANT UPDATE (`money`, `lock`) ON `abons` TO `kavrin_charge`;
+GRANT INSERT ON `prihod_rashod` TO `kavrin_charge`;
+GRANT INSERT ON `zadaniya` TO `kavrin_operator`;
+GRANT INSERT ON `zadaniya` TO `kavrin_admin`;
+GRANT UPDATE (`id_abona`) ON `prihod_rashod` TO `kavrin_admin`;
 
 -- ---- Register: subscribers, streets, renumbering, the subscriber imports, the reload ---------------------------
 GRANT INSERT, UPDATE, DELETE ON `abons` TO `kavrin_operator`;
@@ -1044,5 +1557,5 @@ GRANT LOCK TABLES, SHOW VIEW ON kavrin.* TO `kavrin_charge`;
 GRANT SELECT, DELETE ON `zadaniya` TO `kavrin_ostrel`;
 GRANT SELECT, INSERT, UPDATE, DELETE, CREATE ON `ostrel_state` TO `kavrin_ostrel`;
 GRANT SELECT, INSERT, UPDATE ON `ostrel_lease` TO `kavrin_ostrel`;
-REPLACE INTO `schema_version` (`id`, `version`, `checksum`) VALUES (1, 9, 'b0677e41820eab3dca03b4686a1a432c84b43e4e8eb9f71cae34210ef1b6ba28');
+REPLACE INTO `schema_version` (`id`, `version`, `checksum`) VALUES (1, 9, '5d6f63ad614f696f9421b1a698b651f2a3164ac3bb05117f96bbc0b4601fb256');
 -- ---- Routines and grants (end) ----

@@ -61,13 +61,15 @@ Figures measure(int port) {
         pass.run(PassMark{2, QDate::currentDate()});
     });
     f.payments = secondsOf([] {
+        execSql(QStringLiteral("CALL kavrin_start_payment_import('bench.txt', 1, repeat('0', 64), 1, @kavrin_import)"));
         PaymentBatch batch;
+        batch.setImportId(scalarSql(QStringLiteral("select @kavrin_import")).toInt());
         for (int i = 0; i < kPayments; ++i) {
             MoneyRequest r;
             r.subscriberId = i * 7 % kSubscribers + 1;
             r.units = QStringLiteral("1");
             r.kopecks = QStringLiteral("50");
-            batch.add(r, QDate());
+            batch.add(r, QDate::currentDate());
             if ((i + 1) % kLinesPerSend == 0) {
                 Transaction t;
                 batch.flush();

@@ -1,7 +1,6 @@
 #include "audit/AuditSchema.h"
 
 #include "audit/AuditSql.h"
-#include "audit/PaymentBooking.h"
 #include "audit/SubscriberEdits.h"
 #include "data/Sql.h"
 #include "data/UpdateStatements.h"
@@ -75,6 +74,7 @@ const std::vector<AuditedTable>& auditedTables() {
         {QStringLiteral("street"), QStringLiteral("Id")},
         {QStringLiteral("config"), QStringLiteral("Id")},
         {QStringLiteral("spisanie"), QStringLiteral("id")},
+        {QStringLiteral("tip_operaciy_money"), QStringLiteral("Id_operacii")},
     };
     return tables;
 }
@@ -132,10 +132,6 @@ void upgrade(const std::function<QSqlQuery(const QString&)>& run) {
             run(createTrigger(table, event, columns));
         }
     }
-    const QStringList& subscribers = columnsOf[QStringLiteral("abons")];
-    const QStringList& journal = columnsOf[QStringLiteral("prihod_rashod")];
-    if (scalarSql(audit_sql::selectRoutineBody, {kPaymentBookingName}).toString() != paymentBookingBody(subscribers, journal))
-        run(createPaymentBooking(subscribers, journal));
     if (scalarSql(audit_sql::selectRoutineBody, {kSubscriberEditsName}).toString() !=
         subscriberEditsBody(subscriberColumns, subscriberKey))
         run(createSubscriberEdits(subscriberColumns, subscriberKey));

@@ -35,9 +35,8 @@ ValueOf columnOf(const QString& row);
 // The whole CREATE TRIGGER statement.
 QString createTrigger(const AuditedTable& table, const QString& event, const QStringList& columns);
 
-// Creates the table when missing and (re)creates every audit trigger, the payments' booking procedure
-// (audit/PaymentBooking.h) and the subscribers' edits procedure (audit/SubscriberEdits.h), whose text differs
-// from what the tables' columns call for. Each statement sent goes
+// Creates the table when missing and (re)creates every audit trigger and the subscribers' edits procedure
+// (audit/SubscriberEdits.h) whose text differs from what the tables' columns call for. Each statement sent goes
 // through `run`.
 void upgrade(const std::function<QSqlQuery(const QString&)>& run);
 

@@ -56,12 +56,9 @@ inline const QString resumeRow = QStringLiteral("DELETE FROM audit_bulk WHERE co
 inline const QString resume = QStringLiteral("SET @kavrin_audit_bulk = NULL");
 inline const QString resumeUnlessPausedBefore = QStringLiteral(
     "IF NOT was_paused THEN DELETE FROM audit_bulk WHERE connection_id = CONNECTION_ID(); END IF;\n");
-// The payments' booking procedure (audit/PaymentBooking.h) as it stands, and its call. Bound: the payments
-// import, the balances as JSON [[Id, money, lock], ...] (each subscriber once) and the journal rows as JSON
-// [[id_abona, tip_operacii, summa, posle_oplati, date or null], ...] in line order.
+// A generated procedure's body as it stands (audit/SubscriberEdits.h).
 inline const QString selectRoutineBody = QStringLiteral(
     "select ROUTINE_DEFINITION from information_schema.ROUTINES where ROUTINE_SCHEMA=DATABASE() and ROUTINE_NAME=?");
-inline const QString callPaymentBooking = QStringLiteral("CALL kavrin_book_payments(?, ?, ?)");
 // The subscribers' edits procedure (audit/SubscriberEdits.h): bound, the edits; then how many of the edited rows
 // it found.
 inline const QString callSubscriberEdits = QStringLiteral("CALL kavrin_edit_subscribers(?, @kavrin_edits_found)");

@@ -25,22 +25,9 @@ inline const QString truncateReport = QStringLiteral("TRUNCATE table tmp_ot4et")
 inline const QString takeChargingLock = QStringLiteral("select GET_LOCK(CONCAT(DATABASE(), '.charging'), 0)");
 inline const QString releaseChargingLock = QStringLiteral("select RELEASE_LOCK(CONCAT(DATABASE(), '.charging'))");
 
-// The money operation.
-inline const QString selectBalanceForUpdate = QStringLiteral("select money, `lock` from abons where Id=? FOR UPDATE");
-inline const QString updateBalanceAndLock = QStringLiteral("UPDATE abons set money=?, `lock`=? where Id=?");
-inline const QString insertPayment = QStringLiteral(
-    "INSERT INTO prihod_rashod (id_abona, tip_operacii, kanals_count, summa, posle_oplati) VALUES (?, ?, 0, ?, ?)");
-inline const QString insertDatedPayment = QStringLiteral(
-    "INSERT INTO prihod_rashod (id_abona, tip_operacii, kanals_count, summa, posle_oplati, date) "
-    "VALUES (?, ?, 0, ?, ?, ?)");
-
-// The payments of an import, booked together: the balances as last seen, the payers locked with what their
-// device records are made from, then the balances and the journal rows for many lines at once. `n` is the
-// number of rows (ids) the statement is for; every value is bound.
-inline const QString selectAllBalances = QStringLiteral("select Id, money, `lock` from abons");
-QString selectPayersForUpdate(int n);   // binds: n ids -> Id, money, lock, priority flag, package Id, 64_1..64_64
-QString updateBalances(int n);          // binds: n times (Id, money, lock)
-QString insertPayments(int n);  // binds: n times (id_abona, tip_operacii, summa, posle_oplati, date or NULL, import_id)
+// The balances the payments import checks its lines against before it sends them (the database checks them
+// again, under lock, when it books them).
+inline const QString selectAllBalances = QStringLiteral("select Id, money from abons");
 
 // The charge. The catalogue and the packages are read whole once per pass; the switched-on subscribers are
 // read and locked once per pass, so that a payment made meanwhile waits instead of being overwritten.

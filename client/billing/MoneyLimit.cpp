@@ -9,6 +9,6 @@ qint64 read() {
     return q.next() ? q.value(0).toLongLong() : kDefault;
 }
 
-void save(qint64 kopecks) { execSql(QStringLiteral("UPDATE config SET confirm_limit=?"), {kopecks}); }
+void save(qint64 kopecks) { execSql(QStringLiteral("CALL kavrin_set_confirm_limit(?)"), {kopecks}); }
 
 }  // namespace kavrin::money_limit

@@ -1,15 +1,12 @@
 #include "billing/MoneyOperation.h"
 
-#include "billing/BillingSql.h"
-#include "billing/OperationCodes.h"
-#include "common/Dialogs.h"
+#include "billing/MoneyCalls.h"
 #include "billing/Settings.h"
+#include "common/Dialogs.h"
 #include "common/MoneyText.h"
 #include "data/Retry.h"
 #include "data/Sql.h"
 
-#include <QDateTime>
-#include <QLocale>
 #include <limits>
 
 namespace kavrin {
@@ -17,6 +14,9 @@ namespace {
 
 constexpr qint64 kMin32 = std::numeric_limits<qint32>::min();
 constexpr qint64 kMax32 = std::numeric_limits<qint32>::max();
+
+const QString kCallMoneyOperation = QStringLiteral("CALL kavrin_money_operation(?, ?, @kavrin_row, @kavrin_balance)");
+const QString kSelectBalance = QStringLiteral("select @kavrin_balance");
 
 // The value of a digits box: 0 when empty, nullopt when it is not a 32-bit integer.
 std::optional<qint64> boxValue(const QString& text) {
@@ -27,16 +27,12 @@ std::optional<qint64> boxValue(const QString& text) {
     return v;
 }
 
-MoneyResult refuse(MoneyResult::Status status, const QString& text) {
-    showMessage(text);
-    return MoneyResult{status};
-}
-
 }  // namespace
 
-std::optional<CheckedMoney> checkMoneyRequest(const MoneyRequest& request, MoneyResult::Status& status) {
+std::optional<qint64> checkMoneyRequest(const MoneyRequest& request, MoneyResult::Status& status) {
     auto refused = [&status](MoneyResult::Status s, const QString& text) {
-        status = refuse(s, text).status;
+        showMessage(text);
+        status = s;
         return std::nullopt;
     };
     status = MoneyResult::Nothing;
@@ -50,24 +46,12 @@ std::optional<CheckedMoney> checkMoneyRequest(const MoneyRequest& request, Money
     if (*kopecks < 0) return refused(MoneyResult::BadKopecks, QStringLiteral("Копеек не может быть меньше нуля!"));
 
     const qint64 magnitude = *units * 100 + *kopecks;
-    CheckedMoney checked;
-    checked.amount = request.credit ? magnitude : -magnitude;
-    if (checked.amount < kMin32 || checked.amount > kMax32)
-        return refused(MoneyResult::Refused,
-                       QStringLiteral("Ошибка! Сумма операции слишком велика. Операция не выполнена."));
-
-    if (!request.importDate.isEmpty()) {
-        const QDate date = QLocale().toDate(request.importDate, QLocale::ShortFormat);
-        if (!date.isValid())
-            return refused(MoneyResult::Refused,
-                           QStringLiteral("Ошибка! Неверная дата операции: %1. Операция не выполнена.").arg(request.importDate));
-        checked.stamp = QDateTime(date, QTime(0, 0));
-    }
+    const qint64 amount = request.credit ? magnitude : -magnitude;
+    if (amount < kMin32 || amount > kMax32)
+        return refused(MoneyResult::Refused, QStringLiteral("Ошибка! Сумма операции слишком велика. Операция не выполнена."));
     status = MoneyResult::Done;
-    return checked;
+    return amount;
 }
-
-int moneyOperationCode(qint64 amount) { return amount < 0 ? operation_code::kDebit : operation_code::kPayment; }
 
 bool confirmLargeAmount(qint64 amount, qint64 limit) {
     const qint64 magnitude = amount < 0 ? -amount : amount;
@@ -89,49 +73,21 @@ std::optional<qint64> balanceAfterOperation(qint64 before, qint64 amount) {
     return std::nullopt;
 }
 
-std::optional<BalanceChange> changeBalance(qint32 id, qint64 amount, const BalanceChanged& changed) {
-    QSqlQuery stored = execSql(billing_sql::selectBalanceForUpdate, {id});
-    if (!stored.next()) {
-        reportMissingSubscriber(id);
-        return std::nullopt;
-    }
-    const bool wasOn = stored.value(1).toInt() == 1;
-    const auto after = balanceAfterOperation(stored.value(0).toLongLong(), amount);  // an empty balance counts as 0
-    if (!after) return std::nullopt;
-    const bool isOn = *after > 0;
-    execSql(billing_sql::updateBalanceAndLock, {*after, isOn ? 1 : 0, id});
-    if (changed) changed(id, wasOn, isOn);
-    return BalanceChange{*after, isOn};
-}
-
 MoneyResult MoneyOperation::perform(const MoneyRequest& request) {
     MoneyResult::Status status;
-    const auto checked = checkMoneyRequest(request, status);
-    if (!checked) return MoneyResult{status};
-    if (!confirmLargeAmount(checked->amount, request.confirmAbove)) return MoneyResult{MoneyResult::NotConfirmed};
-    MoneyResult result;
-    retryTransaction(QStringLiteral("Операция с балансом абонента %1").arg(request.subscriberId),
-                     [&] { result = book(request, *checked); });
+    const auto amount = checkMoneyRequest(request, status);
+    if (!amount) return MoneyResult{status};
+    if (!confirmLargeAmount(*amount, request.confirmAbove)) return MoneyResult{MoneyResult::NotConfirmed};
+    MoneyResult result{MoneyResult::Refused};
+    retryTransaction(QStringLiteral("Операция с балансом абонента %1").arg(request.subscriberId), [&] {
+        result = MoneyResult{MoneyResult::Refused};
+        callMoneyProcedure([&] {
+            execSql(kCallMoneyOperation, {request.subscriberId, *amount});
+            const qint32 balance = scalarSql(kSelectBalance).toInt();
+            result = MoneyResult{MoneyResult::Done, qint32(*amount), balance, balance > 0};
+        });
+    });
     return result;
-}
-
-MoneyResult MoneyOperation::book(const MoneyRequest& request, const CheckedMoney& money) {
-    const CheckedMoney* checked = &money;
-    Transaction transaction;
-    const auto change = changeBalance(request.subscriberId, checked->amount, balanceChanged);
-    if (!change) {
-        transaction.commit();  // nothing written; an enclosing transaction must not be doomed
-        return MoneyResult{MoneyResult::Refused};
-    }
-    if (checked->stamp.isValid())
-        execSql(billing_sql::insertDatedPayment,
-                {request.subscriberId, moneyOperationCode(checked->amount), checked->amount, change->after, checked->stamp});
-    else
-        execSql(billing_sql::insertPayment,
-                {request.subscriberId, moneyOperationCode(checked->amount), checked->amount, change->after});
-    transaction.commit();
-    return MoneyResult{MoneyResult::Done, static_cast<qint32>(checked->amount), static_cast<qint32>(change->after),
-                       change->isOn};
 }
 
 }  // namespace kavrin

@@ -1,8 +1,7 @@
 #pragma once
-// The journal's operation codes (prihod_rashod.tip_operacii) and their names (tip_operaciy_money). Every kind
-// of balance change has its own, so that the journal adds up to the balance and says what happened.
-#include <QString>
-#include <utility>
+// The journal's operation codes (prihod_rashod.tip_operacii). Every kind of balance change has its own, so that
+// the journal adds up to the balance and says what happened; their names (tip_operaciy_money) are the
+// database's (kavrin_operation_names in sql/procedures/money.sql).
 
 namespace kavrin::operation_code {
 
@@ -12,11 +11,5 @@ constexpr int kDebtReset = 3;       // a negative balance set to 0 after a charg
 constexpr int kReversal = 4;        // the opposite of an earlier row, which it names
 constexpr int kDebit = 5;           // money out by hand
 constexpr int kOpeningBalance = 6;  // the balance a new subscriber was imported with
-
-inline const std::pair<int, QString> kNames[] = {
-    {kPayment, QStringLiteral("Пополнение счёта")},  {kCharge, QStringLiteral("Списание средств")},
-    {kDebtReset, QStringLiteral("Обнуление долга")}, {kReversal, QStringLiteral("Сторно")},
-    {kDebit, QStringLiteral("Снятие средств")},      {kOpeningBalance, QStringLiteral("Начальный баланс")},
-};
 
 }  // namespace kavrin::operation_code

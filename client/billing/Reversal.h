@@ -1,10 +1,8 @@
 #pragma once
 // "Сторно": a journal row is never edited away; it is reversed by a new row of the opposite amount that names
-// it, with the operator and a reason. The balance and the on/off state follow as for any money operation. One
-// transaction reads the row and the subscriber under lock, decides, writes and commits, so that it can be done
-// again from its reads; the balance changes relative to the stored one.
-#include "billing/MoneyOperation.h"
-
+// it, with the operator and a reason. The balance, the on/off state and the head-end task follow as for any
+// money operation. The database's procedure reads the row and the subscriber under lock, decides and writes in
+// one transaction, so that it can be done again from its reads; the balance changes relative to the stored one.
 #include <QString>
 
 namespace kavrin {
@@ -20,10 +18,8 @@ struct ReversalResult {
 
 class Reversal {
 public:
-    // As MoneyOperation::balanceChanged: inside the transaction, after the balance changed.
-    BalanceChanged balanceChanged;
-
-    // Shows its refusals itself; database errors are thrown (DatabaseError) with nothing written.
+    // Shows its refusals itself; a refusal of the person's rights and database errors are thrown (DatabaseError)
+    // with nothing written.
     ReversalResult reverse(int journalRow, const QString& reason);
 };
 

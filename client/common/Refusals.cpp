@@ -26,6 +26,8 @@ QString tableName(const QString& table) {
         {QStringLiteral("user"), QStringLiteral("Учётные записи сервера")},
         {QStringLiteral("global_priv"), QStringLiteral("Учётные записи сервера")},
         {QStringLiteral("kavrin_accounts"), QStringLiteral("Пользователи")},
+        {QStringLiteral("payment_imports"), QStringLiteral("Загрузки платежей")},
+        {QStringLiteral("unmatched_payments"), QStringLiteral("Нераспознанные платежи")},
     };
     return names.value(table, table);
 }
@@ -59,6 +61,11 @@ QString refusalText(const QString& original) {
         const qsizetype end = original.indexOf(QStringLiteral("администратору."));
         return end < 0 ? original.section(u'\n', 0, 0) : original.left(end + 15);
     }
+    // A trusted procedure's check of the role: "kavrin_money_operation: denied debit".
+    static const QRegularExpression procedure(QStringLiteral("^kavrin_\\w+: denied(?: (\\w+))?"));
+    if (const auto m = procedure.match(original); m.hasMatch())
+        return sentence(m.captured(1) == QLatin1String("debit") ? QStringLiteral("списывать деньги со счёта")
+                                                                : QStringLiteral("выполнять эту операцию"));
     // 1142 / 1143: "UPDATE command denied to user 'x'@'h' for table `kavrin`.`config`" (or "for column ...").
     static const QRegularExpression command(
         QStringLiteral("(\\w+) command denied to user .* for (?:table|column .* in table) [`']?(?:\\w+[`']?\\.[`']?)?(\\w+)[`']?"));

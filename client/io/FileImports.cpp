@@ -15,7 +15,6 @@
 #include "io/PaymentImportRecord.h"
 #include "io/PaymentLine.h"
 #include "io/SubscriberLine.h"
-#include "register/BulkWrites.h"
 #include "register/SubscriberRegister.h"
 
 #include <utility>
@@ -32,16 +31,6 @@ const QString kDropUnusedStreet =
 const QString kAborted = QStringLiteral(" Операция прервана.");
 
 QString quoted(const QString& s) { return u'"' + s + u'"'; }
-
-// Queues what a booked payment changes on the head-end: the record with the new balance while the subscriber
-// is on (which also switches it on), all channels off when the payment switched it off.
-void queueBalanceTask(SubscriberRegister& reg, BulkWrites& writes, const PaymentBatch::Booked& b) {
-    writes.knowSubscriber(b.subscriberId, SubscriberRecord{b.packagePriority, b.packageId, b.balance, b.words});
-    if (b.isOn)
-        reg.rewrite_zap(b.subscriberId);
-    else if (b.wasOn)
-        reg.clear_kanals_for_abon(b.subscriberId);
-}
 
 }  // namespace
 
@@ -282,7 +271,7 @@ void FileImports::importPayments() {
         showMessage(QStringLiteral("Загрузка платежей отменена. Ничего не проведено."));
         return;
     }
-    const int importId = payment_imports::start(*identity, earlier.has_value());
+    const int importId = payment_imports::start(*identity, paymentOptions_.force);
     const Ended how = bookPayments(file->lines, importId, *skip);
     outcome_ = {!how.ended.isEmpty(), how.written, how.skipped};
     QString closing = how.ended.isEmpty()
@@ -325,8 +314,8 @@ std::optional<QSet<int>> FileImports::duplicatesToSkip(const QStringList& lines)
 }
 
 FileImports::Ended FileImports::bookPayments(const QStringList& lines, int importId, const QSet<int>& skip) {
-    // Payments change balances in the database directly. The register is sent and put aside while they are
-    // booked, so that no task is built from a row read before the payment, and read once at the end.
+    // Payments change balances and queue their head-end tasks in the database directly. The register is sent and
+    // put aside while they are booked, and read once at the end.
     {
         SubscriberRegister::Batch batch(reg_);  // no re-read of a register about to be put aside
         reg_.Button2Click();
@@ -342,16 +331,10 @@ FileImports::Ended FileImports::bookPayments(const QStringList& lines, int impor
             }
         }
     } reopen{this};
-    SubscriberRegister::Bulk bulk(reg_);
     PaymentBatch payments;
     payments.setImportId(importId);
-    payments.booked = [this, &bulk](const PaymentBatch::Booked& b) { queueBalanceTask(reg_, bulk.writes(), b); };
     int booked = 0;   // lines of this import its record holds as committed
     int sending = 0;  // lines the send under way books
-    payments.beforeWrite = [importId, &sending](int lines, qint64 total) {
-        payment_imports::addBooked(importId, lines, total);
-        sending = lines;
-    };
     std::vector<UnmatchedLine> unmatched;  // since the last send
     stoppedLine_ = 0;
     unmatchedLines_ = 0;
@@ -369,14 +352,13 @@ FileImports::Ended FileImports::bookPayments(const QStringList& lines, int impor
         if (lineBegins) lineBegins(lineNumber);
     };
     // The balances, the journal rows, the device tasks and the unmatched lines so far, together or not at all.
-    hooks.send = [this, &payments, &bulk, &unmatched, importId, &booked, &sending] {
-        sending = 0;
+    hooks.send = [this, &payments, &unmatched, importId, &booked, &sending] {
+        sending = payments.pendingLines();
         Transaction transaction;
         payments.flush();
-        bulk.flush();
         payment_imports::addUnmatched(importId, unmatched);
         transaction.commit();
-        booked += sending;
+        booked += std::exchange(sending, 0);
         unmatchedLines_ += int(unmatched.size());
         unmatched.clear();
     };
@@ -384,17 +366,21 @@ FileImports::Ended FileImports::bookPayments(const QStringList& lines, int impor
     // lost the connection (a node going down) went through: then it is not booked again, nor stopped at.
     hooks.sentAlready = [this, importId, &booked, &sending, &unmatched] {
         if (sending == 0 || payment_imports::bookedLines(importId) != booked + sending) return false;
-        booked += sending;
+        booked += std::exchange(sending, 0);
         unmatchedLines_ += int(unmatched.size());
         return true;
     };
-    hooks.drop = [&payments, &bulk, &unmatched] {
+    hooks.drop = [&payments, &unmatched] {
         payments.discard();
-        bulk.drop();
         unmatched.clear();
     };
     ImportRun run(std::move(hooks), linesPerFlush_);
     QString ended = run.run(lines);
+    // Its lines are booked either way; an import left open closes itself within a day.
+    try {
+        payment_imports::finish(importId);
+    } catch (const DatabaseError&) {
+    }
     if (stoppedLine_ > 0 && !ended.isEmpty())
         ended += QStringLiteral(" Строка %1. До неё проведено платежей: %2 на сумму %3 %4")
                      .arg(stoppedLine_)

@@ -20,7 +20,7 @@ inline const QString kOperationNames = QStringLiteral("select * from tip_operaci
 // so the whole end day belongs to it (and a row stamped exactly at that midnight too).
 QVariantList periodBinds(const QDate& from, const QDate& to);
 
-// Rewrites the rows of tip_operaciy_money, one per operation code.
+// Makes the rows of tip_operaciy_money one per operation code with its name, as the database knows them.
 void rewriteOperationNames();
 
 }  // namespace kavrin::journal_sql

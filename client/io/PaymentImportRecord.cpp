@@ -1,5 +1,6 @@
 #include "io/PaymentImportRecord.h"
 
+#include "billing/MoneyCalls.h"
 #include "billing/Settings.h"
 #include "common/MoneyText.h"
 #include "data/Sql.h"
@@ -7,6 +8,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 
 namespace kavrin {
 
@@ -24,14 +26,12 @@ namespace {
 const QString kSelectEarlier = QStringLiteral(
     "select imported_at, operator, lines_booked, total from payment_imports where sha256=? and lines_booked > 0 "
     "order by id limit 1");
-const QString kInsertImport = QStringLiteral(
-    "INSERT INTO payment_imports (file_name, file_size, sha256, operator, forced) "
-    "VALUES (?, ?, ?, SUBSTRING_INDEX(USER(), '@', 1), ?)");
-const QString kAddBooked =
-    QStringLiteral("UPDATE payment_imports SET lines_booked = lines_booked + ?, total = total + ? WHERE id=?");
+const QString kStartImport =
+    QStringLiteral("CALL kavrin_start_payment_import(?, ?, ?, ?, @kavrin_import)");
+const QString kSelectImport = QStringLiteral("select @kavrin_import");
 const QString kBookedLines = QStringLiteral("select lines_booked from payment_imports where id=?");
-const QString kInsertUnmatchedHead =
-    QStringLiteral("INSERT INTO unmatched_payments (import_id, line_no, line_text, amount, pay_date) VALUES ");
+const QString kAddUnmatched = QStringLiteral("CALL kavrin_add_unmatched_payments(?, ?)");
+const QString kFinish = QStringLiteral("CALL kavrin_finish_payment_import(?)");
 
 }  // namespace
 
@@ -49,26 +49,22 @@ QString refusalText(const EarlierImport& e) {
         .arg(money_text(e.total), Settings::current().currencyName());
 }
 
-int start(const ImportedFile& file, bool forced) {
-    return execSql(kInsertImport, {file.name, file.size, file.sha256, forced ? 1 : 0}).lastInsertId().toInt();
+int start(const ImportedFile& file, bool force) {
+    execMoneyCall(kStartImport, {file.name, file.size, file.sha256, force ? 1 : 0});
+    return scalarSql(kSelectImport).toInt();
 }
-
-void addBooked(int importId, int lines, qint64 total) { execSql(kAddBooked, {lines, total, importId}); }
 
 int bookedLines(int importId) { return scalarSql(kBookedLines, {importId}).toInt(); }
 
 void addUnmatched(int importId, const std::vector<UnmatchedLine>& lines) {
     if (lines.empty()) return;
-    QString sql = kInsertUnmatchedHead;
-    QVariantList binds;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        sql += i ? QStringLiteral(",(?, ?, ?, ?, ?)") : QStringLiteral("(?, ?, ?, ?, ?)");
-        const UnmatchedLine& l = lines[i];
-        binds << importId << l.lineNumber << l.text.left(1000) << l.amount
-              << (l.date.isValid() ? QVariant(l.date) : QVariant(QMetaType::fromType<QDate>()));
-    }
-    execSql(sql, binds);
+    QJsonArray rows;
+    for (const UnmatchedLine& l : lines)
+        rows.append(QJsonArray{l.lineNumber, l.text.left(1000), l.amount, l.date.toString(Qt::ISODate)});
+    execMoneyCall(kAddUnmatched, {importId, jsonArgument(rows)});
 }
+
+void finish(int importId) { execMoneyCall(kFinish, {importId}); }
 
 }  // namespace payment_imports
 }  // namespace kavrin

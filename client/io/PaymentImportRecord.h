@@ -1,8 +1,9 @@
 #pragma once
 // The record of payments imports: each file booked is remembered by its content (SHA-256), so that the same
 // bank file is not booked twice; lines whose subscriber does not exist wait in the unmatched payments list
-// instead of stopping the import. The counts are added in the transaction that books the lines, so the
-// record always says what the journal holds.
+// instead of stopping the import. The database keeps the record: the counts grow in the transaction that books
+// the lines (PaymentBatch), so the record always says what the journal holds, and only the person who started
+// an import books under it, until it is finished.
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -39,14 +40,15 @@ namespace payment_imports {
 std::optional<EarlierImport> earlier(const QString& sha256);
 // The message refusing a file booked before.
 QString refusalText(const EarlierImport& e);
-// Starts the record of an import (nothing booked yet) and returns its id.
-int start(const ImportedFile& file, bool forced);
-// Adds lines booked by a flush of the import; inside that flush's transaction.
-void addBooked(int importId, int lines, qint64 total);
+// Starts the record of an import (nothing booked yet) and returns its id. `force`: a file booked before is
+// booked again (the record says so); without it the database refuses such a file (DatabaseError, in Russian).
+int start(const ImportedFile& file, bool force);
 // The lines the import has booked, as committed.
 int bookedLines(int importId);
 // Puts lines whose subscriber does not exist on the unmatched list; inside the flush's transaction.
 void addUnmatched(int importId, const std::vector<UnmatchedLine>& lines);
+// Ends the import: nothing more is booked under it.
+void finish(int importId);
 
 }  // namespace payment_imports
 }  // namespace kavrin

@@ -1,10 +1,8 @@
 #pragma once
 // The payments of imported files that found no subscriber: listed until the operator assigns each to a
 // subscriber (booked then, with the file's date and import) or drops it; either is recorded with who and when.
-// Each is one transaction that reads the row and the subscriber under lock, decides, writes and commits; the
-// balance changes relative to the stored one.
-#include "billing/MoneyOperation.h"
-
+// Each is one call of the database's procedure, which reads the row and the subscriber under lock, decides and
+// writes (the balance relative to the stored one, its journal row and head-end task) in one transaction.
 #include <QDate>
 #include <QString>
 #include <vector>
@@ -25,9 +23,6 @@ std::vector<UnmatchedPayment> openUnmatchedPayments();
 
 class UnmatchedPayments {
 public:
-    // As MoneyOperation::balanceChanged: inside the transaction, after the balance changed.
-    BalanceChanged balanceChanged;
-
     // Books the payment on `subscriberId`; false (its message shown, nothing written) when the row is settled
     // already, the subscriber does not exist or the balance would leave its range.
     bool assign(int unmatchedId, qint32 subscriberId);

@@ -29,11 +29,36 @@ const char* const kAdditions[] = {
     "KEY `state` (`state`)) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;",
 };
 
+// The journal's own rules, so that not even a trusted path writes a row without its amounts or type, a payment
+// below 0, a debit above it, or a reversal of nothing (rows from before the debit had its code become debits; a
+// missing amount counted as 0 anyway). A payments import is open until it is finished; those before are.
+const char* const kJournalRules[] = {
+    "ALTER TABLE `payment_imports` ADD COLUMN IF NOT EXISTS `finished_at` DATETIME DEFAULT NULL;",
+    "UPDATE `payment_imports` SET `finished_at` = `imported_at` WHERE `finished_at` IS NULL;",
+    "UPDATE `prihod_rashod` SET `tip_operacii` = IF(`summa` < 0, 5, 1) WHERE `tip_operacii` IS NULL OR "
+    "(`tip_operacii` = 1 AND `summa` < 0);",
+    "UPDATE `prihod_rashod` SET `summa` = COALESCE(`summa`, 0), `posle_oplati` = COALESCE(`posle_oplati`, 0), "
+    "`kanals_count` = COALESCE(`kanals_count`, 0) WHERE `summa` IS NULL OR `posle_oplati` IS NULL OR `kanals_count` "
+    "IS NULL;",
+    "ALTER TABLE `prihod_rashod` MODIFY `tip_operacii` SMALLINT NOT NULL, MODIFY `kanals_count` SMALLINT NOT NULL "
+    "DEFAULT 0, MODIFY `summa` INT NOT NULL DEFAULT 0, MODIFY `posle_oplati` INT NOT NULL DEFAULT 0, ADD CONSTRAINT "
+    "`journal_type` CHECK (`tip_operacii` BETWEEN 1 AND 6), ADD CONSTRAINT `journal_sign` CHECK (CASE `tip_operacii` "
+    "WHEN 1 THEN `summa` >= 0 WHEN 5 THEN `summa` < 0 ELSE 1 END), ADD CONSTRAINT `journal_reversal` CHECK "
+    "((`tip_operacii` = 4) = (`reverses` IS NOT NULL));",
+    // A reversal of a row an older version let an administrator delete stays as it is.
+    "SET SESSION foreign_key_checks = 0;",
+    "ALTER TABLE `prihod_rashod` ADD CONSTRAINT `journal_reverses` FOREIGN KEY (`reverses`) REFERENCES "
+    "`prihod_rashod` (`nomer_operacii`);",
+    "SET SESSION foreign_key_checks = 1;",
+};
+
 }  // namespace
 
 void upgrade(const std::function<QSqlQuery(const QString&)>& run) {
-    if (run(kProbe).next()) return;
-    for (const char* statement : kAdditions) run(QString::fromUtf8(statement));
+    if (!run(kProbe).next())
+        for (const char* statement : kAdditions) run(QString::fromUtf8(statement));
+    if (!run(kJournalRulesProbe).next())
+        for (const char* statement : kJournalRules) run(QString::fromUtf8(statement));
 }
 
 }  // namespace kavrin::cashier_schema

@@ -8,7 +8,6 @@
 #include "io/PdfDocument.h"
 #include "io/UnmatchedPayments.h"
 #include "register/SubscriberRegister.h"
-#include "ui/BalanceTasks.h"
 #include "ui/ReportErrors.h"
 
 #include <QDateEdit>
@@ -201,9 +200,7 @@ void CashierListsWindow::assignUnmatchedClick() {
         return;
     }
     reportErrors([&] {
-        UnmatchedPayments payments;
-        payments.balanceChanged = queueBalanceDeviceTask;
-        if (payments.assign(id, subscriberId)) SubscriberRegister::shared().catchUp();
+        if (UnmatchedPayments().assign(id, subscriberId)) SubscriberRegister::shared().catchUp();
     });
     showUnmatched();
 }

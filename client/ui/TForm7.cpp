@@ -7,11 +7,6 @@
 #include "billing/Settings.h"
 #include "common/Dialogs.h"
 #include "data/Datasets.h"
-#include "data/Sql.h"
-#include "register/RegisterSql.h"
-#include "register/SubscriberRegister.h"
-#include "register/TaskQueue.h"
-#include "ui/BalanceTasks.h"
 #include "ui/TForm1.h"
 #include "ui/ReportErrors.h"
 
@@ -22,7 +17,6 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QSignalBlocker>
-#include <QSqlQuery>
 
 namespace kavrin {
 namespace {
@@ -141,11 +135,9 @@ void TForm7::Button1Click() {
     request.units = cxMaskEdit1->text();
     request.kopecks = cxMaskEdit2->text();
     request.credit = moneyIn();
-    if (import_date_flag == 1) request.importDate = import_date_text;
-    else request.confirmAbove = money_limit::read();
+    request.confirmAbove = money_limit::read();
 
     MoneyOperation operation;
-    operation.balanceChanged = queueBalanceDeviceTask;
     MoneyResult result;
     if (!reportErrors([&] { result = operation.perform(request); }, ErrorWording::AsIs)) return;
     if (result.status == MoneyResult::BadKopecks || result.status == MoneyResult::NotConfirmed) cxMaskEdit2->setFocus();

@@ -1,7 +1,7 @@
 #pragma once
 // The money dialog "Денежные операции": puts money on the current subscriber's balance or takes it off.
-// The payments import drives it without showing it: it fills the two boxes, sets the direction with
-// setMoneyIn, sets the import date, and calls Button1Click.
+// It can be driven without showing it: fill the two boxes, set the direction with setMoneyIn, call
+// Button1Click. The operation is booked now: a dated payment comes only from a payments file (FileImports).
 #include <QDialog>
 
 class QLabel;
@@ -36,10 +36,6 @@ public:
     // the two are exclusive: one of them is always selected, "+" from the start and at every showing.
     void setMoneyIn(bool in);
     bool moneyIn() const;
-
-    // Set by the payments import around its call: the journal row then carries this date.
-    int import_date_flag = 0;
-    QString import_date_text;
 
 public slots:
     void FormShow();

@@ -14,7 +14,6 @@
 #include "io/MoneyColumns.h"
 #include "io/Receipt.h"
 #include "register/SubscriberRegister.h"
-#include "ui/BalanceTasks.h"
 #include "ui/TForm1.h"
 #include "ui/ReadOnlyGrid.h"
 #include "ui/ReportErrors.h"
@@ -224,9 +223,7 @@ void TForm8::reverseClick() {
         const auto reason = Dialogs::current().inputBox(QStringLiteral("Сторно"),
                                                         QStringLiteral("Причина сторно операции %1:").arg(journalRow));
         if (!reason) return;
-        Reversal reversal;
-        reversal.balanceChanged = queueBalanceDeviceTask;
-        if (reversal.reverse(journalRow, *reason).status != ReversalResult::Done) return;
+        if (Reversal().reverse(journalRow, *reason).status != ReversalResult::Done) return;
         journal.refresh();
         showTotals();
         SubscriberRegister::shared().catchUp();

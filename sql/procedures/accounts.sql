@@ -88,9 +88,4 @@ BEGIN
                       WHEN 'password' THEN 'password=changed' WHEN 'lock' THEN 'locked=1' ELSE 'locked=0' END);
 END$$
 
--- Money out is the operator's: a cashier may raise a balance (a payment) but not lower it, nor journal a debit.
-CREATE OR REPLACE FUNCTION `kavrin_session_is_cashier`() RETURNS TINYINT SQL SECURITY DEFINER READS SQL DATA RETURN EXISTS (SELECT 1 FROM mysql.roles_mapping WHERE Host = '%' AND User = SUBSTRING_INDEX(USER(), '@', 1) AND Role = 'kavrin_cashier')$$
-CREATE OR REPLACE TRIGGER `access_abons_debit` BEFORE UPDATE ON `abons` FOR EACH ROW IF NEW.`money` < OLD.`money` AND kavrin_session_is_cashier() THEN SIGNAL SQLSTATE '42000' SET MESSAGE_TEXT = 'Ошибка! Вашей учётной записи не разрешено списывать деньги со счёта. Ничего не изменено; если это нужно вам по работе, обратитесь к администратору.'; END IF$$
-CREATE OR REPLACE TRIGGER `access_prihod_rashod_debit` BEFORE INSERT ON `prihod_rashod` FOR EACH ROW IF (NEW.`tip_operacii` <> 1 OR NEW.`summa` < 0) AND kavrin_session_is_cashier() THEN SIGNAL SQLSTATE '42000' SET MESSAGE_TEXT = 'Ошибка! Вашей учётной записи не разрешено списывать деньги со счёта. Ничего не изменено; если это нужно вам по работе, обратитесь к администратору.'; END IF$$
-
 DELIMITER ;

@@ -128,8 +128,9 @@ TEST_F(RoleClientPathsTest, CashierTakesPaymentsButAnyDebitIsRefusedWithNothingC
 }
 
 // The payments import books its batches through the procedure that writes their audit rows itself, the row
-// triggers paused for it alone. A cashier's import leaves in the trail exactly the rows the triggers write when the
-// same account makes the same changes with plain statements.
+// triggers silent for it alone. A cashier's import leaves in the trail exactly the rows the triggers write for the
+// same changes made with plain statements (by the superuser: no person may write the tables), and the tasks the
+// payers' states call for.
 TEST_F(RoleClientPathsTest, CashiersPaymentsImportLeavesTheAuditRowsTheTriggersWould) {
     // 7 on; 8 off and owing, switched on by its payment; 9 paid twice in the file; 10 not in the file.
     exec(QStringLiteral("insert into abons (Id, Name1, `lock`, money) values (8, 'Петров', 0, -300), (9, NULL, 1, 50), "
@@ -160,33 +161,39 @@ TEST_F(RoleClientPathsTest, CashiersPaymentsImportLeavesTheAuditRowsTheTriggersW
         << byImport.join(u'\n').toStdString();
     EXPECT_TRUE(byImport.contains(cashier + QStringLiteral("|abons|9|UPDATE|money=50|money=175")));
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from audit_bulk"), root_).toInt(), 0);
+    EXPECT_EQ(rootRows(QStringLiteral("select n_mesta, n_Rec, balans from zadaniya order by id")),
+              (QStringList{QStringLiteral("1|7|2050"), QStringLiteral("2|8|200"), QStringLiteral("3|9|175")}));
+    EXPECT_EQ(rootRows(QStringLiteral("select distinct operator from prihod_rashod")), QStringList{testAccount(QStringLiteral("cashier"))});
 
-    // The same changes again, from the state before, as plain statements of the same account.
+    // The same changes again, from the state before, as plain statements.
     const QStringList balances = rootRows(QStringLiteral("select Id, money, `lock` from abons where Id in (7, 8, 9) order by Id"));
     const QStringList journal = rootRows(QStringLiteral(
-        "select nomer_operacii, id_abona, tip_operacii, kanals_count, summa, posle_oplati, date, import_id from "
+        "select nomer_operacii, id_abona, tip_operacii, kanals_count, summa, posle_oplati, date, operator, import_id from "
         "prihod_rashod order by nomer_operacii"));
     exec(QStringLiteral("delete from prihod_rashod"), root_);
     exec(QStringLiteral("update abons set money = case Id when 7 then 1000 when 8 then -300 else 50 end, `lock` = Id <> 8 "
-                        "where Id in (7, 8, 9)"),
+                         "where Id in (7, 8, 9)"),
          root_);
     exec(QStringLiteral("delete from audit"), root_);
-    QSqlDatabase bare = connectAs(QStringLiteral("cashier"), QStringLiteral("bare_cashier"));
-    ASSERT_TRUE(bare.transaction());
+    ASSERT_TRUE(root_.transaction());
     for (const QString& row : balances) {
         const QStringList v = row.split(u'|');
-        exec(QStringLiteral("update abons set money = %2, `lock` = %3 where Id = %1").arg(v[0], v[1], v[2]), bare);
+        exec(QStringLiteral("update abons set money = %2, `lock` = %3 where Id = %1").arg(v[0], v[1], v[2]), root_);
     }
     for (const QString& row : journal) {
         QStringList v = row.split(u'|');
         v[6] = u'\'' + v[6].replace(u'T', u' ') + u'\'';
+        v[7] = u'\'' + v[7] + u'\'';
         exec(QStringLiteral("insert into prihod_rashod (nomer_operacii, id_abona, tip_operacii, kanals_count, summa, "
-                            "posle_oplati, date, import_id) values (%1)")
+                            "posle_oplati, date, operator, import_id) values (%1)")
                  .arg(v.join(u',')),
-             bare);
+             root_);
     }
-    ASSERT_TRUE(bare.commit());
-    EXPECT_EQ(auditRows(), byImport);
+    ASSERT_TRUE(root_.commit());
+    const QString root = scalar(QStringLiteral("select USER()"), root_).toString();
+    QStringList byStatements = auditRows();
+    for (QString& row : byStatements) row.replace(0, root.size(), cashier);
+    EXPECT_EQ(byStatements, byImport);
 }
 
 // The modify import sends its edits through the procedure that writes their audit rows itself, the row triggers

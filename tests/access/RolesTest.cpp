@@ -44,11 +44,13 @@ struct Action {
 };
 
 const Action kActions[] = {
-    {"payment", {QStringLiteral("UPDATE abons SET money = money + 500, `lock` = 1 WHERE Id = 7"),
-                 QStringLiteral("INSERT INTO prihod_rashod (id_abona, tip_operacii, summa, posle_oplati) VALUES (7, 1, 500, 1500)")},
-     "coa"},
-    {"debit", {QStringLiteral("UPDATE abons SET money = money - 500 WHERE Id = 7")}, "oa"},
-    {"debit journal row", {QStringLiteral("INSERT INTO prihod_rashod (id_abona, tip_operacii, summa, posle_oplati) VALUES (7, 2, -500, 500)")}, "oa"},
+    {"payment", {QStringLiteral("CALL kavrin_money_operation(7, 500, @row, @balance)")}, "coa"},
+    {"debit", {QStringLiteral("CALL kavrin_money_operation(7, -500, @row, @balance)")}, "oa"},
+    {"payment by hand", {QStringLiteral("UPDATE abons SET money = money + 500, `lock` = 1 WHERE Id = 7"),
+                         QStringLiteral("INSERT INTO prihod_rashod (id_abona, tip_operacii, summa, posle_oplati) VALUES (7, 1, 500, 1500)")},
+     ""},
+    {"debit by hand", {QStringLiteral("UPDATE abons SET money = money - 500 WHERE Id = 7")}, "oa"},
+    {"debit journal row", {QStringLiteral("INSERT INTO prihod_rashod (id_abona, tip_operacii, summa, posle_oplati) VALUES (7, 2, -500, 500)")}, ""},
     {"edit", {QStringLiteral("UPDATE abons SET Name1 = 'Петров' WHERE Id = 7")}, "oa"},
     {"add", {QStringLiteral("INSERT INTO abons (Id, Name1) VALUES (8, 'Новый')")}, "oa"},
     {"delete", {QStringLiteral("DELETE FROM abons WHERE Id = 7")}, "oa"},
@@ -56,8 +58,8 @@ const Action kActions[] = {
     {"channel table", {QStringLiteral("UPDATE kanals SET cena_0 = 1")}, "a"},
     {"settings", {QStringLiteral("UPDATE config SET language = 1")}, "a"},
     {"reload", {QStringLiteral("DELETE FROM zadaniya"), QStringLiteral("DELETE FROM svobodnie_mesta")}, "a"},
-    {"console UPDATE", {QStringLiteral("UPDATE prihod_rashod SET summa = 0")}, "a"},
-    {"console DELETE", {QStringLiteral("DELETE FROM prihod_rashod")}, "a"},
+    {"console UPDATE", {QStringLiteral("UPDATE prihod_rashod SET summa = 0")}, ""},
+    {"console DELETE", {QStringLiteral("DELETE FROM prihod_rashod")}, ""},
     {"console DROP", {QStringLiteral("DROP TABLE street")}, ""},
     {"reading mysql.user", {QStringLiteral("SELECT * FROM mysql.user")}, ""},
     {"silencing the audit", {QStringLiteral("REPLACE INTO audit_bulk (connection_id) VALUES (CONNECTION_ID())")}, ""},
@@ -110,7 +112,7 @@ TEST_F(RolesTest, ASessionVariablePausesNothingButTheChargeMayPause) {
     QSqlDatabase cashier = connectAs(QStringLiteral("cashier"));
     QSqlQuery q(cashier);
     ASSERT_TRUE(q.exec(QStringLiteral("SET @kavrin_audit_bulk = 1")));
-    ASSERT_TRUE(q.exec(QStringLiteral("UPDATE abons SET money = money + 100 WHERE Id = 7"))) << q.lastError().text().toStdString();
+    ASSERT_TRUE(q.exec(QStringLiteral("CALL kavrin_money_operation(7, 100, @row, @balance)"))) << q.lastError().text().toStdString();
     EXPECT_EQ(scalar(QStringLiteral("select concat(substring_index(account, '@', 1), '|', new_values) from audit where "
                                     "table_name='abons' order by id desc limit 1")).toString(),
               testAccount(QStringLiteral("cashier")) + QStringLiteral("|money=1100"));
@@ -123,48 +125,50 @@ TEST_F(RolesTest, ASessionVariablePausesNothingButTheChargeMayPause) {
     ASSERT_TRUE(c.exec(QStringLiteral("UPDATE abons SET money = money - 100 WHERE Id = 7"))) << c.lastError().text().toStdString();
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from audit")).toInt(), rows);
     // The charge's pause row does not pause the cashier's session that sets the variable.
-    ASSERT_TRUE(q.exec(QStringLiteral("UPDATE abons SET money = money + 1 WHERE Id = 7")));
-    EXPECT_EQ(scalar(QStringLiteral("select count(*) from audit")).toInt(), rows + 1);
+    ASSERT_TRUE(q.exec(QStringLiteral("CALL kavrin_money_operation(7, 1, @row, @balance)")));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from audit")).toInt(), rows + 2);  // the balance and its journal row
     // Nor can the charge rewrite the trail.
     EXPECT_FALSE(c.exec(QStringLiteral("DELETE FROM audit")));
 }
 
-// The payments import's booking procedure pauses the triggers for its own writes, which it records itself, and
-// for nothing else: whatever a cashier's call does, refused or not, the session's next change is recorded.
-TEST_F(RolesTest, TheBookingProcedurePausesTheTrailForItsOwnWritesAlone) {
-    exec(QStringLiteral("insert into payment_imports (file_name, file_size, sha256, operator) values ('a', 1, repeat('0', 64), 'x')"));
-    const int import = scalar(QStringLiteral("select max(id) from payment_imports")).toInt();
+// The payments import's booking procedure writes its audit rows itself, the row triggers silent for its own
+// writes and for nothing else: whatever a cashier's call does, refused or not, the session's next change is
+// recorded.
+TEST_F(RolesTest, TheBookingProcedureSilencesTheTrailForItsOwnWritesAlone) {
     QSqlDatabase cashier = connectAs(QStringLiteral("cashier"));
+    QSqlQuery q(cashier);
+    ASSERT_TRUE(q.exec(QStringLiteral("CALL kavrin_start_payment_import('a', 1, repeat('0', 64), 0, @import)")))
+        << q.lastError().text().toStdString();
     const struct {
         const char* what;
         bool inTransaction;
-        const char* balances;
-        const char* journal;
+        const char* lines;
         bool books;
     } calls[] = {
-        {"outside a transaction", false, "[[7,1500,1]]", "[[7,1,500,1500,null]]", false},
-        {"a debit", true, "[[7,500,1]]", "[[7,5,-500,500,null]]", false},
-        {"a subscriber twice", true, "[[7,1500,1],[7,1600,1]]", "[[7,1,500,1500,null]]", false},
-        {"a payment", true, "[[7,1500,1]]", "[[7,1,500,1500,null]]", true},
+        {"a debit", true, R"([[7, -500, "2024-02-01"]])", false},
+        {"a line without its date", true, R"([[7, 500, null]])", false},
+        {"a payment", true, R"([[7, 500, "2024-02-01"]])", true},
+        {"a payment outside a transaction", false, R"([[7, 500, "2024-02-01"]])", true},
     };
     for (const auto& c : calls) {
         SCOPED_TRACE(c.what);
         exec(QStringLiteral("update abons set money = 1000 where Id = 7"));
         exec(QStringLiteral("delete from audit"));
-        QSqlQuery q(cashier);
-        if (c.inTransaction) ASSERT_TRUE(cashier.transaction());
+        if (c.inTransaction) {
+            ASSERT_TRUE(cashier.transaction());
+        }
         ASSERT_TRUE(q.exec(QStringLiteral("SET @kavrin_audit_bulk = 1")));
-        EXPECT_EQ(q.exec(QStringLiteral("CALL kavrin_book_payments(%1, '%2', '%3')").arg(import).arg(QLatin1String(c.balances),
-                                                                                              QLatin1String(c.journal))),
-                  c.books)
+        EXPECT_EQ(q.exec(QStringLiteral("CALL kavrin_book_payments(@import, '%1')").arg(QLatin1String(c.lines))), c.books)
             << q.lastError().text().toStdString();
-        ASSERT_TRUE(q.exec(QStringLiteral("UPDATE abons SET money = money + 1 WHERE Id = 7"))) << q.lastError().text().toStdString();
-        if (c.inTransaction) ASSERT_TRUE(cashier.commit());
-        const QString last = c.books ? QStringLiteral("money=1500|money=1501") : QStringLiteral("money=1000|money=1001");
+        ASSERT_TRUE(q.exec(QStringLiteral("SET @kavrin_audit_bulk = 1")));
+        ASSERT_TRUE(q.exec(QStringLiteral("CALL kavrin_money_operation(7, 1, @row, @balance)"))) << q.lastError().text().toStdString();
+        if (c.inTransaction) {
+            ASSERT_TRUE(cashier.commit());
+        }
         EXPECT_EQ(scalar(QStringLiteral("select group_concat(concat(table_name, ':', action) order by id) from audit")).toString(),
-                  c.books ? QStringLiteral("abons:UPDATE,prihod_rashod:INSERT,abons:UPDATE") : QStringLiteral("abons:UPDATE"));
-        EXPECT_EQ(scalar(QStringLiteral("select concat(old_values, '|', new_values) from audit order by id desc limit 1")).toString(), last);
-        EXPECT_EQ(scalar(QStringLiteral("select count(*) from prihod_rashod")).toInt(), c.books ? 1 : 0);
+                  c.books ? QStringLiteral("abons:UPDATE,prihod_rashod:INSERT,abons:UPDATE,prihod_rashod:INSERT")
+                          : QStringLiteral("abons:UPDATE,prihod_rashod:INSERT"));
+        EXPECT_EQ(scalar(QStringLiteral("select money from abons where Id = 7")).toInt(), c.books ? 1501 : 1001);
         EXPECT_EQ(scalar(QStringLiteral("select count(*) from audit_bulk")).toInt(), 0);
         exec(QStringLiteral("delete from prihod_rashod"));
     }
@@ -243,9 +247,13 @@ TEST_F(RolesTest, OlderInstallationGetsTheRolesAndTheSuperuserKeepsWorking) {
     addTestAccounts();
     QSqlDatabase cashier = connectAs(QStringLiteral("cashier"));
     QSqlQuery q(cashier);
-    EXPECT_TRUE(q.exec(QStringLiteral("UPDATE abons SET money = money + 100 WHERE Id = 7"))) << q.lastError().text().toStdString();
-    EXPECT_FALSE(q.exec(QStringLiteral("UPDATE abons SET money = money - 100 WHERE Id = 7")));
+    EXPECT_TRUE(q.exec(QStringLiteral("CALL kavrin_money_operation(7, 100, @row, @balance)"))) << q.lastError().text().toStdString();
+    EXPECT_FALSE(q.exec(QStringLiteral("CALL kavrin_money_operation(7, -100, @row, @balance)")));
+    EXPECT_FALSE(q.exec(QStringLiteral("UPDATE abons SET money = money + 100 WHERE Id = 7")));
     EXPECT_EQ(scalar(QStringLiteral("select money from abons where Id = 7")).toInt(), 100);
+    // The guards of the previous version on the tables are gone with the table rights.
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from information_schema.TRIGGERS where TRIGGER_SCHEMA = 'kavrin' "
+                                    "and TRIGGER_NAME like 'access\\_%'")).toInt(), 0);
     // A second upgrade finds them in place.
     const SchemaUpgradeResult again = upgradeSchema();
     EXPECT_TRUE(again.executed.filter(QStringLiteral("GRANT")).isEmpty());

@@ -43,7 +43,7 @@ TEST_F(AuditTrailTest, NewInstallationHoldsTheTriggersTheUpgradeWouldMake) {
     EXPECT_TRUE(sent[0].startsWith(QStringLiteral("select count(*) from information_schema.TABLES")));
     EXPECT_EQ(intOf(QStringLiteral("select count(*) from information_schema.TRIGGERS where TRIGGER_SCHEMA='kavrin' "
                                    "and TRIGGER_NAME like 'audit\\_%'")),
-              21);
+              24);
 }
 
 TEST_F(AuditTrailTest, OlderInstallationGetsTheTrailFittingItsColumns) {
@@ -51,7 +51,7 @@ TEST_F(AuditTrailTest, OlderInstallationGetsTheTrailFittingItsColumns) {
     upgradeSchema();
     EXPECT_EQ(intOf(QStringLiteral("select count(*) from information_schema.TRIGGERS where TRIGGER_SCHEMA='kavrin' "
                                    "and TRIGGER_NAME like 'audit\\_%'")),
-              21);
+              24);
     exec(QStringLiteral("insert into pakets (Id, Name_Paket, paket_cost) values (3, 'Семейный', 4500)"));
     exec(QStringLiteral("update pakets set paket_cost=5000 where Id=3"));
     EXPECT_EQ(auditRows().at(1), QStringLiteral("1|pakets|3|UPDATE|paket_cost=4500|paket_cost=5000"));

@@ -1,5 +1,5 @@
 // The money operation: amounts, checks and their messages, switching on and off, the journal row, and the
-// balance and journal written together or not at all.
+// head-end task the change calls for, from the database's procedure.
 #include "BillingFixture.h"
 #include "billing/MoneyOperation.h"
 #include "data/Sql.h"
@@ -43,8 +43,6 @@ const MoneyCase kCases[] = {
      QStringLiteral("Ошибка! Сумма операции слишком велика. Операция не выполнена."), 100, 1},
     {"BalanceBeyond32Bits", 2147483000, 1, {7, QStringLiteral("10"), {}, true}, MoneyResult::Refused,
      QStringLiteral("Ошибка! Баланс абонента вышел бы за допустимые пределы. Операция не выполнена."), 2147483000, 1},
-    {"BadImportDate", 100, 1, {7, QStringLiteral("1"), {}, true, QStringLiteral("31.02.2010")}, MoneyResult::Refused,
-     QStringLiteral("Ошибка! Неверная дата операции: 31.02.2010. Операция не выполнена."), 100, 1},
     {"UnknownSubscriber", 100, 1, {8, QStringLiteral("1"), {}, true}, MoneyResult::Refused,
      QStringLiteral("Ошибка! Абонент 8 не найден. Операция не выполнена."), 100, 1},
 };
@@ -87,31 +85,36 @@ protected:
     ScriptedDialogs dialogs_;
 };
 
-TEST_F(MoneyOperationTest, ImportedDateIsTheJournalDate) {
-    addSubscriber({.id = 7, .money = 0});
-    MoneyOperation operation;
-    operation.perform({7, QStringLiteral("3"), {}, true, QStringLiteral("05.03.2010")});
-    EXPECT_EQ(scalar(QStringLiteral("select date from prihod_rashod")).toDateTime(), QDateTime(QDate(2010, 3, 5), QTime(0, 0)));
-}
-
-// The device task is queued inside the operation: it sees the new balance, and its failure undoes the whole
-// operation.
-TEST_F(MoneyOperationTest, DeviceTaskHookSeesTheChangeAndItsFailureUndoesIt) {
-    addSubscriber({.id = 7, .money = 100, .lock = 1});
-    MoneyOperation operation;
-    std::vector<std::tuple<int, bool, bool, int>> calls;
-    operation.balanceChanged = [&](qint32 id, bool wasOn, bool isOn) {
-        calls.emplace_back(id, wasOn, isOn, intOf(QStringLiteral("select money from abons where Id=7")));
+// The head-end learns what the change calls for, as a saved edit would tell it: the record with the new balance
+// while on (also for one just switched on), all channels off for one just switched off, nothing for one that
+// stays off. The task takes the slot the subscriber holds, and the operator in the journal is the session's.
+TEST_F(MoneyOperationTest, EachChangeQueuesWhatTheHeadEndNeeds) {
+    const struct {
+        const char* what;
+        int balance, lock;
+        MoneyRequest request;
+        const char* task;  // words and balance of the queued task, or "" for none
+    } cases[] = {
+        {"stays on", 100, 1, {7, QStringLiteral("2"), {}, true}, "1|3|300"},
+        {"switched on", -100, 0, {7, QStringLiteral("2"), {}, true}, "1|3|100"},
+        {"switched off", 100, 1, {7, QStringLiteral("2"), {}, false}, "1|0|-100"},
+        {"stays off", -100, 0, {7, QStringLiteral("2"), {}, false}, ""},
     };
-    operation.perform({7, QStringLiteral("2"), {}, false});
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0], std::make_tuple(7, true, false, -100));
-
-    operation.balanceChanged = [](qint32, bool, bool) { throw DatabaseError(QStringLiteral("queue is gone")); };
-    EXPECT_THROW(operation.perform({7, QStringLiteral("5"), {}, true}), DatabaseError);
-    EXPECT_EQ(intOf(QStringLiteral("select money from abons where Id=7")), -100);
-    EXPECT_EQ(intOf(QStringLiteral("select `lock` from abons where Id=7")), 0);
-    EXPECT_EQ(intOf(QStringLiteral("select count(*) from prihod_rashod")), 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(QStringLiteral("delete from abons"));
+        exec(QStringLiteral("delete from zadaniya"));
+        exec(QStringLiteral("delete from svobodnie_mesta"));
+        addSubscriber({.id = 7, .money = c.balance, .lock = c.lock, .words = {{1, 3}}});
+        exec(QStringLiteral("insert into svobodnie_mesta (Id_mesta, zanyat, id_abona) values (4, 1, 7), (5, 0, 7)"));
+        EXPECT_EQ(MoneyOperation().perform(c.request).status, MoneyResult::Done);
+        EXPECT_EQ(scalar(QStringLiteral("select group_concat(concat_ws('|', n_zadaniya, `64_1`, balans)) from zadaniya "
+                                        "where n_mesta = 4 and n_Rec = 7 and count_mest = 5")).toString(),
+                  QLatin1String(c.task));
+        EXPECT_EQ(intOf(QStringLiteral("select count(*) from zadaniya")), QByteArray(c.task).isEmpty() ? 0 : 1);
+    }
+    EXPECT_EQ(scalar(QStringLiteral("select group_concat(distinct operator) from prihod_rashod")).toString(),
+              scalar(QStringLiteral("select substring_index(user(), '@', 1)")).toString());
 }
 
 }  // namespace

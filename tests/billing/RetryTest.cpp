@@ -28,7 +28,7 @@ protected:
 
     static MoneyResult payIn(const QString& units) {
         MoneyOperation operation;
-        return operation.perform(MoneyRequest{.subscriberId = 1, .units = units, .kopecks = {}, .credit = true, .importDate = {}});
+        return operation.perform(MoneyRequest{.subscriberId = 1, .units = units, .kopecks = {}, .credit = true});
     }
 
     QStringList notices_;

@@ -58,13 +58,13 @@ TEST_F(CashierTest, AManualDebitIsLabelledAsADebit) {
 }
 
 TEST_F(CashierTest, AReversalRestoresTheBalanceAndCannotBeRepeated) {
-    addSubscriber({.id = 7, .money = -300, .lock = 0});
+    addSubscriber({.id = 7, .money = -300, .lock = 0, .words = {{1, 3}}});
+    exec(QStringLiteral("insert into svobodnie_mesta (Id_mesta, zanyat, id_abona) values (2, 1, 7)"));
     ASSERT_EQ(book(QStringLiteral("5")).status, MoneyResult::Done);  // switches on
     const int paid = intOf(QStringLiteral("select max(nomer_operacii) from prihod_rashod"));
+    exec(QStringLiteral("delete from zadaniya"));
 
-    std::vector<std::tuple<qint32, bool, bool>> changes;
     Reversal reversal;
-    reversal.balanceChanged = [&](qint32 id, bool wasOn, bool isOn) { changes.emplace_back(id, wasOn, isOn); };
 
     // A reason is required.
     EXPECT_EQ(reversal.reverse(paid, QStringLiteral("  ")).status, ReversalResult::Refused);
@@ -73,7 +73,10 @@ TEST_F(CashierTest, AReversalRestoresTheBalanceAndCannotBeRepeated) {
     EXPECT_EQ(r.balance, -300);
     EXPECT_EQ(balance(), -300);
     EXPECT_EQ(intOf(QStringLiteral("select `lock` from abons where Id=7")), 0);  // off again, as for any debit
-    EXPECT_EQ(changes, (std::vector<std::tuple<qint32, bool, bool>>{{7, true, false}}));
+    // Its channels are taken off at the head-end.
+    EXPECT_EQ(scalar(QStringLiteral("select group_concat(concat_ws('|', n_mesta, n_Rec, n_zadaniya, `64_1`, balans)) "
+                                    "from zadaniya")).toString(),
+              QStringLiteral("2|7|1|0|-300"));
     EXPECT_EQ(scalar(QStringLiteral("select concat_ws('|', id_abona, tip_operacii, summa, posle_oplati, reverses, reason, "
                                     "operator <> '') from prihod_rashod where nomer_operacii=%1").arg(r.reversalRow)).toString(),
               QStringLiteral("7|4|-500|-300|%1|не тот абонент|1").arg(paid));

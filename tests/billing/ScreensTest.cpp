@@ -207,9 +207,9 @@ TEST_F(MoneyDialogTest, ChecksKeepTheDialogOpen) {
     EXPECT_TRUE(form.cxMaskEdit2->text().isEmpty());
 }
 
-// The payments import drives the hidden dialog: a debit with the imported date. The dialog was shown
-// before, so "+" is selected; clearing it would do nothing (the pair is exclusive) and book a credit.
-TEST_F(MoneyDialogTest, HiddenUseByTheImportSetsTheDirectionExplicitly) {
+// Driven without showing it: a debit. The dialog was shown before, so "+" is selected; clearing it would do
+// nothing (the pair is exclusive) and book a credit.
+TEST_F(MoneyDialogTest, HiddenUseSetsTheDirectionExplicitly) {
     TForm7 form;
     form.show();
     form.hide();
@@ -218,12 +218,8 @@ TEST_F(MoneyDialogTest, HiddenUseByTheImportSetsTheDirectionExplicitly) {
     form.setMoneyIn(false);
     EXPECT_TRUE(form.RadioButton2->isChecked());
     EXPECT_FALSE(form.RadioButton1->isChecked());
-    form.import_date_text = QStringLiteral("05.03.2010");
-    form.import_date_flag = 1;
     form.Button1Click();
-    form.import_date_flag = 0;
     EXPECT_EQ(intOf(QStringLiteral("select money from abons where Id=7")), -850);
-    EXPECT_EQ(scalar(QStringLiteral("select date from prihod_rashod")).toDateTime(), QDateTime(QDate(2010, 3, 5), QTime(0, 0)));
     EXPECT_EQ(intOf(QStringLiteral("select count(*) from zadaniya")), 0);  // off before and after: no task
 
     TForm7 fresh;  // never shown: money in unless told otherwise

@@ -24,11 +24,13 @@ protected:
         exec("insert into abons (Id, Name1, N_Street, Dom, Kvartira, Tel, money, `lock`, Data_Create) "
              "select seq, concat('А', seq), 1 + seq % 3, 1 + seq % 7, seq % 40, '223344', (cast(seq as signed) % 300 - 150) * 100, "
              "seq % 2, '2024-01-01' from seq_1_to_300");
-        exec("insert into prihod_rashod (id_abona, tip_operacii, kanals_count, summa, posle_oplati, date, operator) "
-             "select a.seq, case when r.seq % 5 = 0 then 5 when r.seq % 7 = 0 then 4 else 1 end, 0, "
+        exec("insert into prihod_rashod (nomer_operacii, id_abona, tip_operacii, kanals_count, summa, posle_oplati, date, "
+             "operator, reverses) "
+             "select (a.seq - 1) * 10 + r.seq, a.seq, case when r.seq % 5 = 0 then 5 when r.seq % 7 = 0 then 4 else 1 end, 0, "
              "case when r.seq % 5 = 0 then -100 else 100 + cast(r.seq as signed) end, (cast(a.seq as signed) % 300 - 150) * 100 + cast(r.seq as signed), "
-             "'2024-03-05' + interval r.seq day + interval a.seq minute, concat('кассир', a.seq % 3) "
-             "from seq_1_to_300 a join seq_1_to_10 r");
+             "'2024-03-05' + interval r.seq day + interval a.seq minute, concat('кассир', a.seq % 3), "
+             "if(r.seq = 7, (a.seq - 1) * 10 + 6, null) "  // a reversal names the row before it
+             "from seq_1_to_300 a join seq_1_to_10 r order by a.seq, r.seq");
     }
 };
 

@@ -42,11 +42,12 @@ protected:
             exec(QStringLiteral("update abons set N_Street=%1, Dom='%2', Kvartira='%3', Tel='0501234%2' where Id=%4")
                      .arg(p.street).arg(p.id * 3).arg(p.id + 10).arg(p.id));
         }
-        exec("insert into prihod_rashod (id_abona, tip_operacii, summa, posle_oplati, date, operator) values "
-             "(1, 1, 5000, 3750, '2024-03-14 09:10', 'kassa1'), (2, 1, 20000, 19700, '2024-03-14 11:00', 'kassa2'), "
-             "(3, 1, 5000, 5000, '2024-03-15 10:00', 'kassa1'), (3, 4, -5000, 0, '2024-03-15 10:05', 'kassa1'), "
-             "(3, 1, 5000, 5000, '2024-03-15 10:06', 'kassa1'), (4, 5, -1000, -20000, '2024-03-15 12:00', 'kassa2'), "
-             "(1, 2, -5000, -1250, '2024-02-01 00:00', 'charge'), (4, 2, -3000, -19000, '2024-02-01 00:00', 'charge')");
+        exec("insert into prihod_rashod (nomer_operacii, id_abona, tip_operacii, summa, posle_oplati, date, operator, reverses) "
+             "values (1, 1, 1, 5000, 3750, '2024-03-14 09:10', 'kassa1', NULL), "
+             "(2, 2, 1, 20000, 19700, '2024-03-14 11:00', 'kassa2', NULL), (3, 3, 1, 5000, 5000, '2024-03-15 10:00', 'kassa1', NULL), "
+             "(4, 3, 4, -5000, 0, '2024-03-15 10:05', 'kassa1', 3), (5, 3, 1, 5000, 5000, '2024-03-15 10:06', 'kassa1', NULL), "
+             "(6, 4, 5, -1000, -20000, '2024-03-15 12:00', 'kassa2', NULL), (7, 1, 2, -5000, -1250, '2024-02-01 00:00', 'charge', NULL), "
+             "(8, 4, 2, -3000, -19000, '2024-02-01 00:00', 'charge', NULL)");
         reopen();
     }
 };
@@ -108,7 +109,7 @@ TEST_F(CashierScreensTest, TheJournalShowsTotalsAndReversesTheSelectedRow) {
     EXPECT_EQ(f.journal.recordCount(), 4);
     EXPECT_EQ(f.totalsLabel->text(), "Итого: приход 100, расход -100, всего 0");
     EXPECT_EQ(scalar("select money from abons where Id=3").toInt(), 0);
-    EXPECT_EQ(rows("select tip_operacii, summa, reason from prihod_rashod where reverses is not null"),
+    EXPECT_EQ(rows("select tip_operacii, summa, reason from prihod_rashod where reverses is not null and reason is not null"),
               QStringList{"4|-5000|чужой платёж"});
 
     // The receipt of the first payment.

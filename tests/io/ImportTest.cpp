@@ -311,9 +311,9 @@ TEST_F(ImportTest, PaymentsSentTogetherSwitchOffAndOnInLineOrder) {
     EXPECT_EQ(dialogs.messages(), QStringList{"Операция завершена. Записано строк: 3 из 3. Кодировка файла: UTF-8."});
     EXPECT_EQ(rows("select summa, posle_oplati, date(date) from prihod_rashod order by nomer_operacii"),
               (QStringList{"-1500|-500|2013-02-01", "300|-200|2013-02-02", "700|500|2013-02-03"}));
-    // Off with its balance, nothing while it stays off, then its own channels again with the new balance.
+    // Off with the balance the first send left, then its own channels again with the new balance.
     EXPECT_EQ(rows("select n_mesta, n_Rec, count_mest, `64_1`, balans from zadaniya order by id"),
-              (QStringList{"1|17|1|0|-500", "1|17|1|5|500"}));
+              (QStringList{"1|17|1|0|-200", "1|17|1|5|500"}));
     EXPECT_EQ(rows("select money, `lock` from abons"), QStringList{"500|1"});
 }
 

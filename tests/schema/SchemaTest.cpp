@@ -39,3 +39,30 @@ TEST_F(SchemaTest, SubscriberNumberIsUnique) {
     QSqlQuery q;
     EXPECT_FALSE(q.exec("insert into abons (Id) values (2147483647)"));
 }
+
+// The journal refuses what no path may write, whoever sends it: a row without its amounts or type, a type it does
+// not know, a payment below 0, a debit not below it, a reversal naming no row or a row that is not there, a row
+// of another type naming one.
+TEST_F(SchemaTest, TheJournalRefusesRowsThatContradictTheirType) {
+    exec("insert into prihod_rashod (nomer_operacii, id_abona, tip_operacii, summa, posle_oplati) values (1, 7, 1, 100, 100)");
+    const struct {
+        const char* values;  // id_abona, tip_operacii, summa, posle_oplati, reverses
+        bool taken;
+    } cases[] = {
+        {"7, 1, 0, 100, NULL", true},       {"7, 1, -1, 99, NULL", false},   {"7, 5, -1, 99, NULL", true},
+        {"7, 5, 0, 100, NULL", false},      {"7, 2, -300, -200, NULL", true}, {"7, 9, 100, 200, NULL", false},
+        {"7, NULL, 100, 200, NULL", false}, {"7, 1, NULL, 100, NULL", false}, {"7, 1, 100, NULL, NULL", false},
+        {"7, 4, -100, 0, 1", true},         {"7, 4, -100, 0, NULL", false},  {"7, 4, -100, 0, 99", false},
+        {"7, 1, 100, 200, 1", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.values);
+        exec("START TRANSACTION");
+        QSqlQuery q;
+        EXPECT_EQ(q.exec(QStringLiteral("insert into prihod_rashod (id_abona, tip_operacii, summa, posle_oplati, reverses) "
+                                        "values (%1)").arg(QLatin1String(c.values))),
+                  c.taken);
+        exec("ROLLBACK");
+    }
+    EXPECT_EQ(scalar("select count(*) from prihod_rashod").toInt(), 1);
+}

@@ -6,6 +6,7 @@
 #include "startup/SchemaUpgrade.h"
 #include "support/TestDatabase.h"
 
+#include <QSqlError>
 #include <QSqlRecord>
 
 using namespace kavrin;
@@ -57,19 +58,20 @@ TEST_F(SchemaUpgradeTest, LegacyDatabaseGainsTheColumnsInPlaceAndKeepsItsRows) {
 
     // The narrow names (a probe and 17 widenings); each addition follows its probe, in the fixed order; the
     // scratch query is left with a probe of config. Then the change marks (a probe and three statements), the
-    // cashier's money (a probe and six statements), the audit trail: a look at its two tables, the tables, one
-    // trigger per audited table and event, the payments' booking and the subscribers' edits procedures; the keys
-    // for replication (a probe and one key per table without one); the task server's tables (a probe, the state
-    // table, the queue's lease table and its row); and the routines and grants of sql/ with the version they make.
+    // cashier's money (a probe and six statements), the journal's rules (a probe and eight statements), the audit
+    // trail: a look at its two tables, the tables, one trigger per audited table and event, the subscribers' edits
+    // procedure; the keys for replication (a probe and one key per table without one); the task server's tables
+    // (a probe, the state table, the queue's lease table and its row); and the routines and grants of sql/ with the
+    // version they make.
     QStringList routines;
     for (const schema::SqlFile& f : schema::embeddedSqlFiles()) routines << schema::splitSqlScript(f.text);
-    ASSERT_EQ(result.executed.size(), 1 + 17 + 8 + 4 + 7 + 3 + 21 + 2 + 1 + 3 + 4 + routines.size() + 1);
+    ASSERT_EQ(result.executed.size(), 1 + 17 + 8 + 4 + 7 + 9 + 3 + 24 + 1 + 1 + 3 + 4 + routines.size() + 1);
     EXPECT_EQ(result.executed.mid(1, 17).filter(QStringLiteral("MODIFY COLUMN")).size(), 17);
-    EXPECT_EQ(result.executed.mid(40, 21).filter(QStringLiteral("CREATE OR REPLACE TRIGGER `audit_")).size(), 21);
-    EXPECT_TRUE(result.executed[61].startsWith(QStringLiteral("CREATE OR REPLACE PROCEDURE `kavrin_book_payments`")));
-    EXPECT_TRUE(result.executed[62].startsWith(QStringLiteral("CREATE OR REPLACE PROCEDURE `kavrin_edit_subscribers`")));
-    EXPECT_EQ(result.executed.mid(71, routines.size()), routines);
-    EXPECT_TRUE(result.executed.last().startsWith(QStringLiteral("REPLACE INTO schema_version")));
+    EXPECT_EQ(result.executed[37], QStringLiteral("describe payment_imports finished_at"));
+    EXPECT_EQ(result.executed.mid(49, 24).filter(QStringLiteral("CREATE OR REPLACE TRIGGER `audit_")).size(), 24);
+    EXPECT_TRUE(result.executed[73].startsWith(QStringLiteral("CREATE OR REPLACE PROCEDURE `kavrin_edit_subscribers`")));
+    EXPECT_EQ(result.executed.mid(82, routines.size()), routines);
+    EXPECT_TRUE(result.executed.last().startsWith(QStringLiteral("REPLACE INTO schema_version"))) << result.executed.last().toStdString();
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(result.executed[18 + 2 * i], probes()[i]);
         EXPECT_TRUE(result.executed[19 + 2 * i].contains("ADD COLUMN")) << result.executed[19 + 2 * i].toStdString();
@@ -106,15 +108,32 @@ TEST_F(SchemaUpgradeTest, LegacyDatabaseGainsTheColumnsInPlaceAndKeepsItsRows) {
               "1:::free");
 }
 
+// The journal of an older installation meets the journal's rules: a debit it booked as a payment (before debits
+// had their code) becomes one, a missing amount the 0 it counted as; nothing else changes.
+TEST_F(SchemaUpgradeTest, AnOlderJournalMeetsTheJournalsRules) {
+    recreateDatabase(sourcePath(QStringLiteral("tests/fixtures/legacy_schema.sql")));
+    exec("insert into prihod_rashod (nomer_operacii, id_abona, tip_operacii, kanals_count, summa, posle_oplati) values "
+         "(1, 7, 1, 0, 500, 500), (2, 7, 1, 0, -200, 300), (3, 7, 2, 3, -100, 200), (4, 7, NULL, 0, -50, 150), "
+         "(5, 7, 1, NULL, NULL, NULL)");
+    upgradeSchema();
+    EXPECT_EQ(scalar("select group_concat(concat_ws(':', nomer_operacii, tip_operacii, kanals_count, summa, posle_oplati) "
+                     "order by nomer_operacii) from prihod_rashod").toString(),
+              "1:1:0:500:500,2:5:0:-200:300,3:2:3:-100:200,4:5:0:-50:150,5:1:0:0:0");
+    QSqlQuery q;
+    EXPECT_FALSE(q.exec("insert into prihod_rashod (id_abona, tip_operacii, summa, posle_oplati) values (7, 1, -5, 0)"));
+    EXPECT_FALSE(q.exec("insert into prihod_rashod (id_abona, tip_operacii, summa, posle_oplati, reverses) values (7, 4, 5, 0, 99)"));
+    EXPECT_TRUE(q.exec("insert into prihod_rashod (id_abona, tip_operacii, summa, posle_oplati, reverses) values (7, 4, 200, 0, 2)"))
+        << q.lastError().text().toStdString();
+}
+
 TEST_F(SchemaUpgradeTest, UpToDateDatabaseIsOnlyLookedAt) {
     const QString before = scalar("select group_concat(COLUMN_NAME order by TABLE_NAME, ORDINAL_POSITION) "
                                   "from information_schema.COLUMNS where TABLE_SCHEMA='kavrin'").toString();
     const SchemaUpgradeResult result = upgradeSchema();
 
-    // The narrow names, the four columns, the change marks and their trigger, the cashier's money, the audit
-    // trail's tables, the keys for replication and the task server's tables (the schema's version, looked at
-    // first, finds the routines and grants current).
-    ASSERT_EQ(result.executed.size(), 11) << result.executed.join(u'\n').toStdString();
+    // The narrow names, the four columns, the change marks and their trigger, the cashier's money and the
+    // journal's rules, the audit trail's tables, the keys for replication and the task server's tables.
+    ASSERT_EQ(result.executed.size(), 12) << result.executed.join(u'\n').toStdString();
     for (const QString& statement : result.executed)
         EXPECT_TRUE(statement.startsWith(QLatin1String("select ")) || statement.startsWith(QLatin1String("describe ")))
             << statement.toStdString();
@@ -122,6 +141,7 @@ TEST_F(SchemaUpgradeTest, UpToDateDatabaseIsOnlyLookedAt) {
     EXPECT_EQ(result.executed[5], "describe abons changed_at");
     EXPECT_TRUE(result.executed[6].contains(QStringLiteral("TRIGGER_NAME = 'abons_changes_delete'")));
     EXPECT_EQ(result.executed[7], "describe prihod_rashod reverses");
+    EXPECT_EQ(result.executed[8], "describe payment_imports finished_at");
     EXPECT_EQ(result.scratchText, "describe config billing_interval");
     EXPECT_EQ(scalar("select group_concat(COLUMN_NAME order by TABLE_NAME, ORDINAL_POSITION) "
                      "from information_schema.COLUMNS where TABLE_SCHEMA='kavrin'").toString(),
