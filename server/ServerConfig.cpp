@@ -36,7 +36,8 @@ bool applySetting(ServerConfig& c, std::string_view line) {
         int ServerConfig::*field;
     } settings[] = {
         {"answer_wait_ms", &ServerConfig::AnswerWaitMs}, {"byte_gap_ms", &ServerConfig::ByteGapMs},
-        {"quiet_ms", &ServerConfig::QuietMs},            {"max_slots", &ServerConfig::MaxSlots},
+        {"quiet_ms", &ServerConfig::QuietMs},            {"guard_ms", &ServerConfig::GuardMs},
+        {"max_slots", &ServerConfig::MaxSlots},
         {"refusal_limit", &ServerConfig::RefusalLimit},  {"sender_timeout_s", &ServerConfig::SenderTimeoutS},
         {"old_logs", &ServerConfig::OldLogs},            {"fault_pause_ms", &ServerConfig::FirstPauseMs},
         {"db_timeout_s", &ServerConfig::DbTimeoutS},     {"lease_s", &ServerConfig::LeaseS},

@@ -21,6 +21,7 @@ struct ServerConfig {
     int AnswerWaitMs = 2000;   // answer_wait_ms: for the first byte of the device's answer
     int ByteGapMs = 100;       // byte_gap_ms: between two bytes of one answer (USB adapters need margin)
     int QuietMs = 1000;        // quiet_ms: after a failed attempt the line must be quiet this long
+    int GuardMs = 10;          // guard_ms: after a clean answer nothing more may come this long
     int MaxSlots = 65535;      // max_slots: the largest slot count the device can hold
     int RefusalLimit = 9;      // refusal_limit: answers 0 to one task before the service sets it aside
     int SenderTimeoutS = 300;  // sender_timeout_s: the sender is ended after this long

@@ -42,6 +42,12 @@ QString deliveryText(Delivery d, int answerWaitMs) {
     case Delivery::Garbage: return QStringLiteral("на линии не ответ, а посторонние байты");
     case Delivery::LineLost: return QStringLiteral("линия потеряна (порт закрыт или адаптер отключён)");
     case Delivery::NotSent: return QStringLiteral("порт не принял кадр");
+    case Delivery::Straggler:
+        return QStringLiteral("сразу после ответа на линии ещё байты (ответ повторён или не на этот кадр); ответ не засчитан");
+    case Delivery::OutOfStep:
+        return QStringLiteral("после сбоя на линии устройство не ответило на запрос сведений; кадр не отправлен");
+    case Delivery::OtherDevice:
+        return QStringLiteral("на запрос сведений отвечает другое устройство; кадр не отправлен");
     }
     return {};
 }
@@ -436,7 +442,8 @@ TaskWorker::Outcome TaskWorker::carryOut(const TaskRow& task, std::string& unfit
 void TaskWorker::openLink1() {
     link1_.reset();
     link1_ = makeLink_(config_.Port1, config_.Address1);
-    link1_->setTiming(LinkTiming{config_.AnswerWaitMs, config_.ByteGapMs, config_.QuietMs});
+    link1_->setTiming(LinkTiming{config_.AnswerWaitMs, config_.ByteGapMs, config_.QuietMs, config_.GuardMs});
+    link1_->watchStop(&state_.StopRequested);
     linkReady_ = false;
     portRefusal_.clear();
     if (!link1_->isOpen()) return;
@@ -516,7 +523,7 @@ TaskWorker::Outcome TaskWorker::sendToDevice(const TaskRow& task, std::string& u
                 .arg(task.id)
                 .arg(attempt + 1)
                 .arg(deliveryText(last, config_.AnswerWaitMs)));
-        if (last == Delivery::LineLost || last == Delivery::NotSent) {
+        if (last == Delivery::LineLost || last == Delivery::NotSent || last == Delivery::OtherDevice) {
             linkReady_ = false;
             break;
         }

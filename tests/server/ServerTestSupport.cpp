@@ -1,5 +1,7 @@
 #include "ServerTestSupport.h"
 
+#include <cstdio>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -72,6 +74,7 @@ void RecordingHost::showMessage(const QString& text) {
 }
 
 void RecordingHost::log(const QString& line) {
+    if (qEnvironmentVariableIsSet("OSTREL_TEST_LOG")) std::fprintf(stderr, "log: %s\n", line.toUtf8().constData());
     std::lock_guard lock(mutex_);
     log_ << line;
 }

@@ -1,8 +1,6 @@
 // The worker in device mode: MariaDB through ODBC on one side, the head-end simulator on a pseudo-terminal
 // on the other, the real CTaskLink between them.
-#include "CTaskLink.h"
-#include "HeadendSimulator.h"
-#include "ServerTestSupport.h"
+#include "DeviceTestFixture.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -18,51 +16,6 @@ using namespace ostrel;
 using namespace ostrel::test;
 
 namespace {
-
-constexpr std::uint8_t kDeviceAddress = 5;
-
-class OstrelWorkerDevice : public ServerDatabaseTest {
-protected:
-    void SetUp() override {
-        ServerDatabaseTest::SetUp();
-        // The port library finds COM1 in the working directory.
-        previousDir_ = std::filesystem::current_path();
-        std::filesystem::current_path(folder());
-        // The PC's own serial devices are looked for in the test folder too, which has none.
-        CComPort::SetSystemDeviceFolder(folder().string());
-        headend::Simulator::Options options;
-        options.directory = folder();
-        options.comNumber = 1;
-        headend::DeviceConfig device;
-        device.address = kDeviceAddress;
-        options.devices = {device};
-        sim_ = std::make_unique<headend::Simulator>(options);
-        std::string error;
-        ASSERT_TRUE(sim_->start(&error)) << error;
-    }
-    void TearDown() override {
-        worker_.reset();
-        sim_.reset();
-        CComPort::SetSystemDeviceFolder("/dev");
-        std::filesystem::current_path(previousDir_);
-    }
-
-    ServerConfig deviceConfig() const { return deviceModeConfig(sim_->portIndex(), kDeviceAddress); }
-    TaskWorker& startWorker() {
-        return startWorker(deviceConfig());
-    }
-    // The device's answer to "who are you" at start is not counted among the frames a test looks at.
-    TaskWorker& startWorker(const ServerConfig& config) {
-        worker_ = std::make_unique<TaskWorker>(config, state_, odbc_, host_, serialLinkFactory(), folder());
-        EXPECT_TRUE(worker_->begin());
-        sim_->clearReceived();
-        return *worker_;
-    }
-
-    std::filesystem::path previousDir_;
-    std::unique_ptr<headend::Simulator> sim_;
-    std::unique_ptr<TaskWorker> worker_;
-};
 
 std::vector<std::uint8_t> bytes(std::initializer_list<int> list) {
     return std::vector<std::uint8_t>(list.begin(), list.end());
@@ -144,11 +97,14 @@ TEST_F(OstrelWorkerDevice, ImpossibleTasksNeverReachTheDevice) {
     EXPECT_TRUE(host_.messages().isEmpty());
 }
 
-// Whatever way the device fails, the task is tried three times, then kept, and the program ends.
+// Whatever way the device fails, the task is tried three times, then kept, and the program ends. After an
+// answer that is not a clean one each try begins with the information query, and the task frame goes out
+// only once the device answers it: one that answers nothing cleanly gets the task frame once.
 TEST_F(OstrelWorkerDevice, RefusedTaskIsTriedThreeTimesAndKept) {
     using headend::Misbehaviour;
-    for (Misbehaviour how : {Misbehaviour::AnswerZero, Misbehaviour::Silent, Misbehaviour::CorruptCheck,
-                             Misbehaviour::LengthZero}) {
+    const std::pair<Misbehaviour, std::size_t> cases[] = {{Misbehaviour::AnswerZero, 3}, {Misbehaviour::Silent, 1},
+                                                          {Misbehaviour::CorruptCheck, 1}, {Misbehaviour::LengthZero, 1}};
+    for (const auto& [how, taskFramesSent] : cases) {
         SCOPED_TRACE(static_cast<int>(how));
         kavrin::test::exec(QStringLiteral("delete from zadaniya"));
         sim_->setMisbehaviour(headend::Misbehaviour::None);
@@ -163,7 +119,8 @@ TEST_F(OstrelWorkerDevice, RefusedTaskIsTriedThreeTimesAndKept) {
         sim_->clearReceived();
         sim_->setMisbehaviour(how);
         EXPECT_EQ(worker.pass(), TaskWorker::Pass::Fatal);
-        EXPECT_EQ(sim_->received().size(), 3u);
+        EXPECT_EQ(sim_->received().size(), 3u) << "one frame a try";
+        EXPECT_EQ(taskFrames().size(), taskFramesSent);
         EXPECT_EQ(host.messages(), QStringList(messages::kSendError));
         EXPECT_EQ(host.shutdowns, 1);
         EXPECT_EQ(host.traySteps, 0);
@@ -235,18 +192,6 @@ TEST_F(OstrelWorkerDevice, AHungUpLineKeepsTheTaskInTheService) {
     EXPECT_EQ(host_.shutdowns, 0);
 }
 
-namespace {
-
-// Short limits, so that late answers and drains take little time in a test.
-ServerConfig quickLine(ServerConfig c) {
-    c.AnswerWaitMs = 100;
-    c.ByteGapMs = 100;
-    c.QuietMs = 150;
-    c.FirstPauseMs = 20;
-    return c;
-}
-
-}  // namespace
 
 // An answer that comes after its wait belongs to its own frame: it is drained before the next frame goes,
 // so it can neither make a refused task "done" nor an accepted one "refused".
@@ -260,7 +205,7 @@ TEST_F(OstrelWorkerDevice, ALateAnswerIsNeverCreditedToTheNextFrame) {
     TaskWorker& worker = startWorker(config);
     sim_->setMisbehaviour(headend::Misbehaviour::AnswerLate, 1);
     EXPECT_EQ(worker.pass(), TaskWorker::Pass::Task);
-    EXPECT_EQ(sim_->received().size(), 2u) << "the late answer, drained; the second try accepted";
+    EXPECT_EQ(taskFrames().size(), 2u) << "the late answer, drained; the second try accepted";
     EXPECT_EQ(host_.logLines().filter(QStringLiteral("попытка 1: устройство не ответило за 100 мс")).size(), 1);
     // Task 2 is refused three times, each right after a late answer could have arrived.
     queueTask({.id = 2, .nMesta = 1, .nRec = 5, .type = 1, .countMest = 1});

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
@@ -71,6 +72,7 @@ struct Simulator::Impl {
     int lateDelayMs = 2500;
     int splitGapMs = 60;
     std::vector<std::pair<Misbehaviour, int>> mix;
+    std::deque<Misbehaviour> script;
     std::mt19937 random;
     std::map<Misbehaviour, int> shapes;
     bool stopping = false;
@@ -213,7 +215,12 @@ struct Simulator::Impl {
             if (!device.answers(address, command)) continue;
             const bool task = command == kTaskCommand && !device.bootMode();
             Misbehaviour how = device.takeMisbehaviour(SimDevice::isStatusCommand(command, device.bootMode()));
-            if (how == Misbehaviour::None && !mix.empty() && task) how = pickFromMix();
+            if (how == Misbehaviour::None && task && !script.empty()) {
+                how = script.front();
+                script.pop_front();
+            } else if (how == Misbehaviour::None && task && !mix.empty()) {
+                how = pickFromMix();
+            }
             if (task) ++shapes[how];
             if (how == Misbehaviour::Silent) return std::nullopt;
             if (how == Misbehaviour::LengthZero) return Reply {{0}, how};
@@ -399,6 +406,11 @@ void Simulator::setBabble(int everyMs, int bytes) {
         d->babbleBytes = bytes > 0 ? bytes : 0;
     }
     d->changed.notify_all();
+}
+
+void Simulator::setReplyScript(std::vector<Misbehaviour> shapes) {
+    std::lock_guard lock(d->mutex);
+    d->script.assign(shapes.begin(), shapes.end());
 }
 
 std::map<Misbehaviour, int> Simulator::answerShapes() const {

@@ -126,6 +126,9 @@ public:
     // Each answer to a task command picks its misbehaviour at random by these weights (None included), from a
     // fixed seed; one set by setMisbehaviour goes first. An empty mix turns this off.
     void setReplyMix(std::vector<std::pair<Misbehaviour, int>> weights, unsigned seed);
+    // The next answers to task commands take these shapes in turn (after one set by setMisbehaviour, before
+    // the mix).
+    void setReplyScript(std::vector<Misbehaviour> shapes);
 
     // How many answers to task frames took each shape (None: a clean answer), over every device.
     std::map<Misbehaviour, int> answerShapes() const;
