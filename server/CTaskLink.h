@@ -26,7 +26,10 @@ public:
     std::optional<ostrel::Delivery> send(const std::uint8_t* packet, std::size_t length) override;
     ostrel::Delivery awaitAnswer() override;
     void setTiming(const ostrel::LinkTiming& timing) override;
-    void watchStop(const std::atomic<int>* stop) override { m_Stop = stop; }
+    void watch(const std::atomic<int>* stop, std::function<void()> alive) override {
+        m_Stop = stop;
+        m_Alive = std::move(alive);
+    }
     bool identify() override;
     std::string deviceAnswer() const override { return {m_Info.begin(), m_Info.end()}; }
     std::string openError() const override { return OpenError(); }
@@ -45,13 +48,18 @@ private:
     void settle(Clock::time_point due);
     // Brings the line back in step after trouble (see above); nothing when it is.
     std::optional<ostrel::Delivery> resync();
-    bool stopping() const { return m_Stop && m_Stop->load() != 0; }
+    // Whether a stop was asked for; tells the watchdog the worker is alive.
+    bool stopping() const {
+        if (m_Alive) m_Alive();
+        return m_Stop && m_Stop->load() != 0;
+    }
 
     ostrel::LinkTiming m_Timing;
     Clock::time_point m_AnswerDue {};  // the answer deadline of the frame last sent
     bool m_InStep = false;             // nothing sent is still unanswered and the line was clean since
     std::vector<std::uint8_t> m_Info;  // the device's answer to the information query
     const std::atomic<int>* m_Stop = nullptr;
+    std::function<void()> m_Alive;
     std::string m_Identity;
 };
 

@@ -48,8 +48,9 @@ public:
         return awaitAnswer();
     }
     virtual void setTiming(const LinkTiming&) {}
-    // Draining the line ends once this flag is set (a stop must not wait for a babbling line).
-    virtual void watchStop(const std::atomic<int>*) {}
+    // Draining the line ends once `stop` is set (a stop must not wait for a babbling line); `alive` is called
+    // while it lasts (the service's watchdog must not take a long drain for a hung worker).
+    virtual void watch(const std::atomic<int>* /*stop*/, std::function<void()> /*alive*/) {}
     // Asks the device who it is; true when the configured address answered.
     virtual bool identify() { return true; }
     // What the device answered to the information query last asked by identify().

@@ -149,7 +149,8 @@ TaskWorker::Pass TaskWorker::pass() {
     }
     switch (unfit.empty() ? carryOut(task, unfit, sentAhead) : Outcome::SetAside) {
     case Outcome::Fatal: return Pass::Fatal;
-    case Outcome::Retry: return Pass::Failed;
+    case Outcome::Retry:
+    case Outcome::Stopped: return Pass::Failed;
     case Outcome::SetAside: return setAside(task, unfit);
     case Outcome::Done: break;
     }
@@ -443,7 +444,7 @@ void TaskWorker::openLink1() {
     link1_.reset();
     link1_ = makeLink_(config_.Port1, config_.Address1);
     link1_->setTiming(LinkTiming{config_.AnswerWaitMs, config_.ByteGapMs, config_.QuietMs, config_.GuardMs});
-    link1_->watchStop(&state_.StopRequested);
+    link1_->watch(&state_.StopRequested, [this] { host_.alive(); });
     linkReady_ = false;
     portRefusal_.clear();
     if (!link1_->isOpen()) return;
@@ -495,7 +496,14 @@ TaskWorker::Outcome TaskWorker::deviceTrouble(const QString& trouble) {
     return Outcome::Retry;
 }
 
+TaskWorker::Outcome TaskWorker::keptAtStop(const TaskRow& task) {
+    log(QStringLiteral("Остановка: задание №%1 осталось в очереди, кадр не отправлен").arg(task.id));
+    return Outcome::Stopped;
+}
+
 TaskWorker::Outcome TaskWorker::sendToDevice(const TaskRow& task, std::string& unfit, bool sentAhead) {
+    // After a stop nothing new goes on the line; only the answer to a frame already sent is awaited.
+    if (!sentAhead && stopping()) return keptAtStop(task);
     if (QString trouble; !sentAhead && !deviceReady(trouble)) {
         if (!host_.unattended()) {
             fatal(trouble);
@@ -507,7 +515,10 @@ TaskWorker::Outcome TaskWorker::sendToDevice(const TaskRow& task, std::string& u
     ReadAhead next;
     Delivery last = Delivery::NotSent;
     for (int attempt = 0; attempt < kSendTries; ++attempt) {
-        last = this->attempt(task, packet, attempt == 0 && sentAhead, next);
+        const bool frameSent = attempt == 0 && sentAhead;
+        if (!frameSent && stopping()) return keptAtStop(task);
+        host_.alive();
+        last = this->attempt(task, packet, frameSent, next);
         if (last == Delivery::Accepted) {
             refusals_ = 0;
             faultCleared();
@@ -528,6 +539,7 @@ TaskWorker::Outcome TaskWorker::sendToDevice(const TaskRow& task, std::string& u
             break;
         }
     }
+    if (stopping()) return keptAtStop(task);
     if (!host_.unattended()) {
         fatal(messages::kSendError);
         return Outcome::Fatal;

@@ -69,7 +69,7 @@ public:
     int faultPauseMs() const { return faultPauseMs_; }
 
 private:
-    enum class Outcome { Done, SetAside, Retry, Fatal };
+    enum class Outcome { Done, SetAside, Retry, Fatal, Stopped };
 
     // The next task, read while a frame is on the line: `looked` once it was asked for.
     struct ReadAhead {
@@ -86,6 +86,8 @@ private:
     void taskDone(const TaskRow& task);
     void keepPending(std::int32_t id);
     Outcome deviceTrouble(const QString& trouble);
+    Outcome keptAtStop(const TaskRow& task);
+    bool stopping() const { return state_.StopRequested.load() != 0; }
     bool deviceReady(QString& trouble);
     void openLink1();
     bool claimQueue();
