@@ -51,7 +51,8 @@ inline constexpr const char* kConfigFileName = "ostrel.conf";
 int atoiValue(std::string_view line);
 
 // Reads the first six lines; a last line without a line break counts. After them, `name=value` lines set
-// the settings above; an unknown name or a value that is no positive number is BadSetting, naming the line.
+// the settings above. An idle pause outside 1..3600 s, an unknown name, or a value that is no whole number or
+// lies outside its setting's range is BadSetting, naming the line (and the range).
 ConfigResult parseServerConfig(std::istream& in);
 ConfigResult readServerConfig(const std::filesystem::path& file);
 

@@ -64,6 +64,9 @@ TEST(ServiceOptions, OnlyAPrivateOptionFileIsRead) {
         {"[client]\nuser=ostrel\n", "line 1: unknown key ([client])"},
         {"login=ostrel\nuser = ostrel\n", "line 2: unknown key (user = ostrel)"},
         {"login=ostrel\npassword=\n", "line 2: no value (password=...)"},
+        // Without a password the service would be refused by the database for ever.
+        {"login=ostrel\n", "no password line (password=...)"},
+        {"# nothing yet\n", "no password line (password=...)"},
     };
     for (const auto& c : refused) {
         std::ofstream(file) << c.text;

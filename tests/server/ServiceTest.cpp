@@ -79,7 +79,7 @@ TEST_F(OstrelService, ADatabaseRestartMidQueueLosesAndRepeatsNothing) {
 
     constexpr int kTasks = 300;
     for (unsigned n = 1; n <= kTasks; ++n) queueTask({.nMesta = n, .nRec = n, .type = 1, .countMest = kTasks});
-    startService("1\n1\n0\n0\n1\n0\n");
+    startService("1\n1\n0\n0\n1\n1\n");
     ASSERT_TRUE(waitFor([&] { return sim.received().size() >= 3; }, 60000)) << programLog().toStdString();
     database("stop");
     QThread::msleep(1500);
