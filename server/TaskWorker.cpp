@@ -93,6 +93,10 @@ int TaskWorker::run() {
 bool TaskWorker::begin() {
     log(QStringLiteral("Запуск: %1, пауза при пустой очереди %2 мс").arg(targetText()).arg(config_.PollMs));
     pendingDeletes_ = pendingFile_.load();
+    if (!config_.deviceMode() && filesWaiting(folder_)) {
+        state_.SenderPending = 1;
+        log(QStringLiteral("Файлы, записанные для отправителя до остановки, ещё не отправлены: он будет запущен"));
+    }
     for (const std::int32_t id : pendingDeletes_)
         log(QStringLiteral("Задание №%1 выполнено до остановки, но не удалено из очереди: оно будет удалено первым")
                 .arg(id));
@@ -407,6 +411,7 @@ void TaskWorker::runSender() {
     const SenderRun run =
         RunSender(folder_, config_.SenderTimeoutS * 1000, state_.StopRequested, [this] { alive(); });
     if (run.ok()) {
+        clearFilesWaiting(folder_);
         state_.SenderPending = 0;
         if (!senderTrouble_.empty()) log(QString::fromStdString(run.describe()));
         senderTrouble_.clear();
@@ -608,11 +613,16 @@ TaskWorker::Outcome TaskWorker::fileTrouble(const QString& message) {
 }
 
 TaskWorker::Outcome TaskWorker::writeFiles(const TaskRow& task, std::string& unfit) {
+    // Marked before anything is written: a stop right after the write must still leave the files waiting.
+    if (std::string error; state_.SenderPending.load() != 1) {
+        if (!markFilesWaiting(folder_, error))
+            return fileTrouble(messages::taskFileError(kFilesWaitingFileName, error, false));
+        state_.SenderPending = 1;
+    }
     if (task.type == kTaskScrambling) {
         std::string error;
         if (!writeProgFile(folder_ / kProgFileName, buildProgFile(task), error))
             return fileTrouble(messages::taskFileError(kProgFileName, error, false));
-        state_.SenderPending = 1;
         faultCleared();
         return Outcome::Done;
     }
@@ -628,7 +638,6 @@ TaskWorker::Outcome TaskWorker::writeFiles(const TaskRow& task, std::string& unf
         }
         return fileTrouble(messages::taskFileError(kUserFileName, userBin_.error(), false));
     }
-    state_.SenderPending = 1;
     faultCleared();
     return Outcome::Done;
 }

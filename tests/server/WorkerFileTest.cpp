@@ -194,6 +194,33 @@ TEST_F(OstrelWorkerFile, SenderFailuresAreLoggedAndTheFilesKept) {
     }
 }
 
+// Files written for a sender that then failed are still waiting after a stop: the next start runs the sender
+// for them at once, not only when a new task comes. Once it has run, nothing waits any more.
+TEST_F(OstrelWorkerFile, FilesWaitingForTheSenderAreSentAfterARestart) {
+    const auto sender = folder() / "Quorlin";
+    std::ofstream(sender) << "#!/bin/sh\nexit 1\n";
+    std::filesystem::permissions(sender, std::filesystem::perms::owner_all);
+    {
+        auto worker = startWorker();
+        for (unsigned slot = 1; slot <= 5; ++slot) queueTask({.nMesta = slot, .nRec = slot, .type = 1, .countMest = 5});
+        EXPECT_EQ(drain(*worker), 5);
+        EXPECT_EQ(host_.logLines().filter(QStringLiteral("завершился с ошибкой: код 1")).size(), 1);
+        worker->end();
+    }
+    installRecordingSender();
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        ServerState state;
+        RecordingHost host;
+        TaskWorker worker(fileModeConfig(), state, odbc_, host, noPorts(), folder());
+        ASSERT_TRUE(worker.begin());
+        EXPECT_EQ(worker.pass(), TaskWorker::Pass::Idle);
+        EXPECT_EQ(senderCalls(), QStringList({QStringLiteral("1 /checkclose"), QString::number(5 * 132 + 4)}))
+            << "run once, at the first start after the failure";
+        worker.end();
+    }
+}
+
 // A file that cannot be written keeps the task, tells the operator and ends the worker.
 TEST_F(OstrelWorkerFile, UnwritableFilesKeepTheTask) {
     struct Case {
