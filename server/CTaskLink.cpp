@@ -28,7 +28,8 @@ std::string identityOf(int port, int fd) {
 
 }  // namespace
 
-CTaskLink::CTaskLink(int port, unsigned char address) : CDvbComm(port), m_Address(address) {
+CTaskLink::CTaskLink(int port, unsigned char address)
+    : CDvbComm(port), m_Address(address), m_Port(port), m_Path(port < 0 ? std::string() : DeviceNameFor(port)) {
     Dtr(false);
     setTiming(m_Timing);
     m_Identity = identityOf(port, m_hPort);

@@ -34,6 +34,8 @@ public:
     std::string deviceAnswer() const override { return {m_Info.begin(), m_Info.end()}; }
     std::string openError() const override { return OpenError(); }
     std::string deviceIdentity() const override { return m_Identity; }
+    std::string devicePath() const override { return m_Path; }
+    bool pathChanged() const override { return m_Port >= 0 && DeviceNameFor(m_Port) != m_Path; }
 
     unsigned char m_Address;
 
@@ -61,6 +63,8 @@ private:
     const std::atomic<int>* m_Stop = nullptr;
     std::function<void()> m_Alive;
     std::string m_Identity;
+    int m_Port;
+    std::string m_Path;
 };
 
 namespace ostrel {

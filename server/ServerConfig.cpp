@@ -41,6 +41,7 @@ constexpr Setting kSettings[] = {
     {"guard_ms", &ServerConfig::GuardMs, 1, 1000},
     {"max_slots", &ServerConfig::MaxSlots, 1, 1000000},
     {"refusal_limit", &ServerConfig::RefusalLimit, 1, 1000},
+    {"refusal_period_s", &ServerConfig::RefusalPeriodS, 0, 86400},
     {"sender_timeout_s", &ServerConfig::SenderTimeoutS, 1, 86400},
     {"old_logs", &ServerConfig::OldLogs, 1, 100},
     {"fault_pause_ms", &ServerConfig::FirstPauseMs, 1, 30000},
@@ -61,8 +62,10 @@ std::string applySetting(ServerConfig& c, std::string_view line) {
     const std::string name = trimmed(line.substr(0, eq)), value = trimmed(line.substr(eq + 1));
     for (const Setting& s : kSettings) {
         if (name != s.name) continue;
-        if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos) return std::string(line);
-        const long long v = value.size() > 12 ? LLONG_MAX : std::stoll(value);
+        const std::size_t digits = value.rfind('-', 0) == 0 ? 1 : 0;
+        if (value.size() == digits || value.find_first_not_of("0123456789", digits) != std::string::npos)
+            return std::string(line);
+        const long long v = value.size() > 12 ? (digits ? LLONG_MIN : LLONG_MAX) : std::stoll(value);
         if (v < s.low || v > s.high) return std::string(line) + range(s.low, s.high);
         c.*s.field = static_cast<int>(v);
         return {};

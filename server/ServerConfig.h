@@ -24,6 +24,7 @@ struct ServerConfig {
     int GuardMs = 10;          // guard_ms: after a clean answer nothing more may come this long
     int MaxSlots = 65535;      // max_slots: the largest slot count the device can hold
     int RefusalLimit = 9;      // refusal_limit: answers 0 to one task before the service sets it aside
+    int RefusalPeriodS = 300;  // refusal_period_s: ... and for at least this long (0: the count alone)
     int SenderTimeoutS = 300;  // sender_timeout_s: the sender is ended after this long
     int OldLogs = 5;           // old_logs: rotated logs kept
     int FirstPauseMs = 1000;   // fault_pause_ms: the first pause after a fault (it doubles up to 30 s)

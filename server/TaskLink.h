@@ -60,6 +60,10 @@ public:
     // What device the open port is: the stable link it was opened through (/dev/serial/by-id/...) or the
     // device's numbers. After a loss the port is used again only when this has not changed.
     virtual std::string deviceIdentity() const { return {}; }
+    // The path opened ("COM1", or the computer's own port when COM1 is missing), and whether the port's name
+    // now leads to another path (COM1 has appeared since).
+    virtual std::string devicePath() const { return {}; }
+    virtual bool pathChanged() const { return false; }
 };
 
 // Makes the link for a zero-based port index and a device address.

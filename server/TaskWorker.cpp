@@ -129,7 +129,7 @@ bool TaskWorker::begin() {
         status_.lastError = trouble;
         waitOutFault();
         if (state_.StopRequested.load()) return false;
-        if (config_.deviceMode() && !link1_->isOpen()) openLink1();
+        if (config_.deviceMode()) reopenIfMoved();
     }
     faultCleared();
     state_.WorkerRunning = 1;
@@ -454,11 +454,9 @@ void TaskWorker::openLink1() {
     portRefusal_.clear();
     if (!link1_->isOpen()) return;
     // A name given meanwhile to another device (a new pseudo-terminal, ttyUSB0 after a replug, /dev/ttyS<n>
-    // once COM<n> is gone) must never receive the task frames.
+    // once COM<n> is gone) must never receive the task frames. The device is known once it has answered.
     const std::string identity = link1_->deviceIdentity();
-    if (deviceIdentity_.empty()) {
-        deviceIdentity_ = identity;
-    } else if (identity != deviceIdentity_) {
+    if (!deviceIdentity_.empty() && identity != deviceIdentity_) {
         portRefusal_ = QStringLiteral("%1 теперь ведёт на другое устройство (%2, было %3); порт не используется, "
                                       "пока на нём не будет прежнее устройство")
                            .arg(QString::fromStdString(portName(config_.Port1)), QString::fromStdString(identity),
@@ -467,9 +465,17 @@ void TaskWorker::openLink1() {
     }
 }
 
+QString TaskWorker::portText() const {
+    const QString name = QString::fromStdString(portName(config_.Port1));
+    const std::string path = link1_ ? link1_->devicePath() : std::string();
+    // The computer's own port, opened because COM<n> is missing from the working folder.
+    if (path.empty() || QString::fromStdString(path) == name) return name;
+    return QStringLiteral("%1 (%2: %1 нет в рабочей папке)").arg(name, QString::fromStdString(path));
+}
+
 bool TaskWorker::deviceReady(QString& trouble) {
     if (linkReady_) return true;
-    const QString port = QString::fromStdString(portName(config_.Port1));
+    const QString port = portText();
     if (!portRefusal_.isEmpty()) {
         trouble = portRefusal_;
         return false;
@@ -487,17 +493,36 @@ bool TaskWorker::deviceReady(QString& trouble) {
                       .arg(port);
         return false;
     }
+    // The device's own record tells apart what the device numbers cannot: a pseudo-terminal number or ttyUSB0
+    // handed on to another device.
+    const std::string answer = link1_->deviceAnswer();
+    if (deviceAnswer_.empty()) {
+        deviceAnswer_ = answer;
+        deviceIdentity_ = link1_->deviceIdentity();
+    } else if (answer != deviceAnswer_) {
+        trouble = QStringLiteral("На %1 по адресу %2 отвечает другое устройство: его ответ на запрос сведений не тот, "
+                                 "что в начале работы; задания не отправляются, пока там не будет прежнее устройство "
+                                 "(после замены устройства перезапустите Ostrel)")
+                      .arg(port)
+                      .arg(config_.Address1);
+        return false;
+    }
     log(QStringLiteral("Устройство с адресом %1 на %2 ответило на запрос сведений").arg(config_.Address1).arg(port));
     linkReady_ = true;
     return true;
+}
+
+void TaskWorker::reopenIfMoved() {
+    // An adapter pulled out and put back is a new device: only opening the port again reaches it. A COM<n>
+    // that appears is used instead of the computer's own port, which was tried only because it was missing.
+    if (!link1_->isOpen() || link1_->pathChanged()) openLink1();
 }
 
 TaskWorker::Outcome TaskWorker::deviceTrouble(const QString& trouble) {
     log(QStringLiteral("%1; повтор через %2 с").arg(trouble).arg(faultPauseMs_ / 1000.0));
     status_.lastError = trouble;
     waitOutFault();
-    // An adapter pulled out and put back is a new device: only opening the port again reaches it.
-    if (!link1_->isOpen()) openLink1();
+    reopenIfMoved();
     return Outcome::Retry;
 }
 
@@ -531,7 +556,10 @@ TaskWorker::Outcome TaskWorker::sendToDevice(const TaskRow& task, std::string& u
             return Outcome::Done;
         }
         if (last == Delivery::Refused) {
-            if (refusedTask_ != task.id) refusals_ = 0;
+            if (refusedTask_ != task.id) {
+                refusals_ = 0;
+                firstRefusalAt_ = std::chrono::steady_clock::now();
+            }
             refusedTask_ = task.id;
             ++refusals_;
         }
@@ -549,10 +577,16 @@ TaskWorker::Outcome TaskWorker::sendToDevice(const TaskRow& task, std::string& u
         fatal(messages::kSendError);
         return Outcome::Fatal;
     }
-    // A refusal is the device's verdict on this task, not on the line: asked often enough, it stands.
-    if (refusedTask_ == task.id && refusals_ >= config_.RefusalLimit) {
-        unfit = "устройство отказало в задании " + std::to_string(refusals_) + " раз (ответ 0)";
+    // A refusal is the device's verdict on this task, not on the line: asked often enough over long enough,
+    // it stands. A device that refuses everything for a while (being set up, short of memory) only delays it.
+    const auto refusingFor =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - firstRefusalAt_);
+    if (refusedTask_ == task.id && refusals_ >= config_.RefusalLimit &&
+        refusingFor >= std::chrono::seconds(config_.RefusalPeriodS)) {
+        unfit = "устройство отказало в задании " + std::to_string(refusals_) + " раз (ответ 0) за " +
+                std::to_string(refusingFor.count()) + " с";
         refusals_ = 0;
+        refusedTask_ = 0;
         return Outcome::SetAside;
     }
     return deviceTrouble(QStringLiteral("Устройство не приняло задание №%1 за %2 попытки: %3")
@@ -629,7 +663,8 @@ TaskWorker::Outcome TaskWorker::writeFiles(const TaskRow& task, std::string& unf
     // The sender may have taken user.bin away between bursts: it is reopened, never created anew, so that
     // the records of the other slots are not silently lost.
     if (!userBin_.isOpen() && !userBin_.open(/*create=*/false))
-        return fileTrouble(messages::taskFileError(kUserFileName, userBin_.error(), true));
+        return fileTrouble(userBin_.errorCode() == ENOENT ? messages::kUserBinMissing
+                                                          : messages::taskFileError(kUserFileName, userBin_.error(), true));
     const UserRecord record = task.type == kTaskSubscriber ? buildUserRecord(task) : UserRecord{};
     if (!userBin_.writeRecord(task.countMest, task.nMesta, record)) {
         if (isPermanentFileError(userBin_.errorCode())) {

@@ -174,6 +174,7 @@ TEST(OstrelConfig, EverySettingHasARangeAndItsEndsAreTaken) {
         {"answer_wait_ms", &ServerConfig::AnswerWaitMs, 20, 5000}, {"byte_gap_ms", &ServerConfig::ByteGapMs, 1, 1000},
         {"quiet_ms", &ServerConfig::QuietMs, 10, 10000},           {"guard_ms", &ServerConfig::GuardMs, 1, 1000},
         {"max_slots", &ServerConfig::MaxSlots, 1, 1000000},        {"refusal_limit", &ServerConfig::RefusalLimit, 1, 1000},
+        {"refusal_period_s", &ServerConfig::RefusalPeriodS, 0, 86400},
         {"sender_timeout_s", &ServerConfig::SenderTimeoutS, 1, 86400}, {"old_logs", &ServerConfig::OldLogs, 1, 100},
         {"fault_pause_ms", &ServerConfig::FirstPauseMs, 1, 30000}, {"db_timeout_s", &ServerConfig::DbTimeoutS, 1, 600},
         {"lease_s", &ServerConfig::LeaseS, 3, 3600},

@@ -58,7 +58,7 @@ TEST_F(OstrelWorkerDevice, SubscriberRecordReachesTheSlotTable) {
     std::map<int, unsigned> words;
     for (int w = 1; w <= 64; ++w) words[w] = 0x100 * w + w;
     queueTask({.nMesta = 1, .nRec = 1, .type = 1, .countMest = 2, .words = words, .balans = 1000});
-    queueTask({.nMesta = 2, .nRec = 0, .type = 1, .countMest = 2, .balans = -150});
+    queueTask({.nMesta = 2, .nRec = 2147483647, .type = 1, .countMest = 2, .balans = -150});
     TaskWorker& worker = startWorker();
     EXPECT_EQ(drain(worker), 2);
     const auto slots = sim_->slots();
@@ -67,7 +67,7 @@ TEST_F(OstrelWorkerDevice, SubscriberRecordReachesTheSlotTable) {
     EXPECT_EQ(slots.at(1).record, 0);  // n_Rec 1
     EXPECT_EQ(slots.at(1).balance, 1000);
     for (int w = 0; w < 62; ++w) EXPECT_EQ(slots.at(1).words[w], words[w + 1]) << "W" << w + 1;
-    EXPECT_EQ(slots.at(2).record, -2);  // n_Rec 0
+    EXPECT_EQ(slots.at(2).record, -4);  // the largest n_Rec: 0xFFFFFFFC
     const auto packet = sim_->state().taskPackets.at(1);
     EXPECT_EQ(std::vector<std::uint8_t>(packet.begin() + 137, packet.end()), bytes({0x6A, 0xFF, 0xFF, 0xFF}));
 }
@@ -181,6 +181,42 @@ TEST_F(OstrelWorkerDevice, TheServiceWaitsOutARefusingDevice) {
     EXPECT_EQ(host_.logLines().filter(QRegularExpression(QStringLiteral("попытка \\d: устройство отказало \\(ответ 0\\)"))).size(), 4);
 }
 
+// A refusal is the device's verdict on a task only when it lasts: a device that refuses for a moment (here
+// four answers 0 in a row, more than refusal_limit) and then takes the task does not get it set aside ...
+TEST_F(OstrelWorkerDevice, AShortRefusalDoesNotSetATaskAside) {
+    host_.unattended_ = true;
+    ServerConfig config = quickLine(deviceConfig());
+    config.RefusalLimit = 3;
+    config.RefusalPeriodS = 60;
+    queueTask({.nMesta = 1, .nRec = 4, .type = 1, .countMest = 1});
+    TaskWorker& worker = startWorker(config);
+    sim_->setMisbehaviour(headend::Misbehaviour::AnswerZero, 4);
+    EXPECT_EQ(worker.pass(), TaskWorker::Pass::Failed);
+    EXPECT_EQ(worker.pass(), TaskWorker::Pass::Task);
+    EXPECT_EQ(sim_->slots().at(1).record, 6);
+    EXPECT_EQ(host_.logLines().filter(QStringLiteral("отложено")).size(), 0);
+    EXPECT_FALSE(std::filesystem::exists(folder() / "ostrel-rejected.log"));
+}
+
+// ... while one it keeps refusing is set aside once its refusals span refusal_period_s, and no sooner.
+TEST_F(OstrelWorkerDevice, ATaskRefusedThroughoutTheRefusalPeriodIsSetAside) {
+    host_.unattended_ = true;
+    ServerConfig config = quickLine(deviceConfig());
+    config.RefusalLimit = 3;
+    config.RefusalPeriodS = 1;
+    queueTask({.nMesta = 1, .nRec = 4, .type = 1, .countMest = 1});
+    TaskWorker& worker = startWorker(config);
+    sim_->setMisbehaviour(headend::Misbehaviour::AnswerZero);
+    const auto started = std::chrono::steady_clock::now();
+    TaskWorker::Pass pass = TaskWorker::Pass::Failed;
+    for (int i = 0; i < 100 && pass == TaskWorker::Pass::Failed; ++i) pass = worker.pass();
+    EXPECT_EQ(pass, TaskWorker::Pass::SetAside);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+    EXPECT_EQ(queuedTaskCount(), 0);
+    EXPECT_EQ(host_.logLines().filter(QRegularExpression(QStringLiteral("устройство отказало в задании \\d+ раз \\(ответ 0\\) за \\d+ с"))).size(), 1)
+        << host_.logLines().join(u'\n').toStdString();
+}
+
 // The far end of the line is gone for good: the service keeps the task and waits, without ending.
 TEST_F(OstrelWorkerDevice, AHungUpLineKeepsTheTaskInTheService) {
     host_.unattended_ = true;
@@ -200,7 +236,7 @@ TEST_F(OstrelWorkerDevice, ALateAnswerIsNeverCreditedToTheNextFrame) {
     sim_->setLateDelayMs(180);
     ServerConfig config = quickLine(deviceConfig());
     config.RefusalLimit = 3;
-    headend::DeviceConfig device;
+    config.RefusalPeriodS = 0;
     queueTask({.id = 1, .nMesta = 1, .nRec = 4, .type = 1, .countMest = 1});
     TaskWorker& worker = startWorker(config);
     sim_->setMisbehaviour(headend::Misbehaviour::AnswerLate, 1);
@@ -245,6 +281,7 @@ TEST_F(OstrelWorkerDevice, FiveHundredRandomTasksEachCountedByItsOwnAnswer) {
     host_.unattended_ = true;
     ServerConfig config = quickLine(deviceConfig());
     config.RefusalLimit = 6;
+    config.RefusalPeriodS = 0;
 
     std::mt19937 random(22);
     std::map<std::int32_t, headend::SlotRecord> expected;

@@ -261,6 +261,27 @@ TEST_F(OstrelWorkerFile, UnwritableFilesKeepTheTask) {
     }
 }
 
+// A sender that takes user.bin away stalls the queue with a message that says so, not one about disk space:
+// the file is not made anew (the records of the other slots would be lost) and the task stays queued.
+TEST_F(OstrelWorkerFile, AUserBinTakenAwayIsNamedAsMissing) {
+    const auto sender = folder() / "Quorlin";
+    std::ofstream(sender) << "#!/bin/sh\nrm -f user.bin\n";
+    std::filesystem::permissions(sender, std::filesystem::perms::owner_all);
+    auto worker = startWorker();
+    queueTask({.nMesta = 1, .nRec = 1, .type = 1, .countMest = 2});
+    EXPECT_EQ(drain(*worker), 1);
+    ASSERT_FALSE(std::filesystem::exists(userBin()));
+    queueTask({.nMesta = 2, .nRec = 2, .type = 1, .countMest = 2});
+    EXPECT_EQ(worker->pass(), TaskWorker::Pass::Fatal);
+    EXPECT_EQ(host_.messages(),
+              QStringList(QStringLiteral(
+                  "Файла user.bin нет в рабочей папке Ostrel: его удалила или переместила другая программа (например, "
+                  "отправитель). Задание оставлено в очереди. Ostrel не создаёт user.bin заново, чтобы не потерять "
+                  "записи остальных мест: верните файл в рабочую папку, затем запустите Ostrel снова.")));
+    EXPECT_EQ(queuedTaskCount(), 1);
+    EXPECT_FALSE(std::filesystem::exists(userBin()));
+}
+
 TEST_F(OstrelWorkerFile, UserBinThatCannotBeCreatedStopsAtStart) {
     std::filesystem::create_directory(userBin());
     TaskWorker worker(fileModeConfig(), state_, odbc_, host_, noPorts(), folder());
