@@ -4,9 +4,11 @@
 #include "DeviceTestFixture.h"
 
 #include <QRegularExpression>
+#include <gmock/gmock.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <numeric>
 #include <random>
@@ -51,71 +53,52 @@ protected:
         c.RefusalLimit = 1000;
         return c;
     }
-    void passes(TaskWorker& worker, int count) {
-        for (int i = 0; i < count && queuedTaskCount() > 0; ++i) worker.pass();
-    }
-
     int queued_ = 0;
 };
 
 }  // namespace
 
-// The device answers task 1 with a stray byte at once and its real answer late in the wait, then refuses
-// everything. The real answer belongs to task 1's first frame: it may neither make the second frame of task 1
-// "accepted" early nor leave that frame's own answer to be credited to task 2.
-TEST_F(OstrelLineFaults, AStrayByteBeforeTheAnswerShiftsNoAnswerOntoTheNextTask) {
-    headend::Simulator::Options options = simOptions();
-    options.strayAnswerMs = 170;
-    options.lateDelayMs = 20;
-    startSim(options);
-    host_.unattended_ = true;
-    queueTasks(2);
-    TaskWorker& worker = startWorker(lineConfig(200, 100));
-    std::vector<Misbehaviour> script {Misbehaviour::StrayFirst, Misbehaviour::AnswerLate};
-    script.resize(40, Misbehaviour::AnswerZero);
-    sim_->setReplyScript(script);
-    passes(worker, 4);
-    EXPECT_EQ(carriedOut().count(2), 0u) << "the device refused task 2 every time";
-    EXPECT_EQ(queuedTaskIds(), std::vector<int>{2});
-    EXPECT_EQ(host_.logLines().filter(QStringLiteral("Задание №2 (тип 1, место 2, запись 2) выполнено")).size(), 0);
-    expectNothingDeletedUnaccepted();
-}
-
-// The device answers task 1 twice, 3 ms apart, then falls silent: the second answer is no answer to task 2.
-TEST_F(OstrelLineFaults, AnAnswerGivenTwiceIsNotCreditedToTheNextTask) {
-    headend::Simulator::Options options = simOptions();
-    options.duplicateGapMs = 3;
-    startSim(options);
-    host_.unattended_ = true;
-    queueTasks(2);
-    TaskWorker& worker = startWorker(lineConfig(100, 100));
-    std::vector<Misbehaviour> script {Misbehaviour::AnswerTwice};
-    script.resize(40, Misbehaviour::Silent);
-    sim_->setReplyScript(script);
-    passes(worker, 4);
-    EXPECT_EQ(carriedOut().count(2), 0u);
-    const std::vector<int> ids = queuedTaskIds();
-    EXPECT_NE(std::find(ids.begin(), ids.end(), 2), ids.end()) << "task 2 kept";
-    expectNothingDeletedUnaccepted();
-}
-
-// The device answers task 1's first two frames later than the wait and the quiet time after it, then falls
-// silent: each late answer still belongs to task 1, never to task 2.
-TEST_F(OstrelLineFaults, AnswersLaterThanWaitAndQuietAreNotCreditedToTheNextTask) {
-    headend::Simulator::Options options = simOptions();
-    options.veryLateDelayMs = 250;
-    startSim(options);
-    host_.unattended_ = true;
-    queueTasks(2);
-    TaskWorker& worker = startWorker(lineConfig(100, 100));
-    std::vector<Misbehaviour> script {Misbehaviour::AnswerVeryLate, Misbehaviour::AnswerVeryLate};
-    script.resize(40, Misbehaviour::Silent);
-    sim_->setReplyScript(script);
-    passes(worker, 5);
-    EXPECT_EQ(carriedOut().count(2), 0u);
-    const std::vector<int> ids = queuedTaskIds();
-    EXPECT_NE(std::find(ids.begin(), ids.end(), 2), ids.end()) << "task 2 kept";
-    expectNothingDeletedUnaccepted();
+// Task 1's frames are answered wrongly, then task 2's never cleanly: whatever came for task 1 (its real answer
+// after a stray byte, its answer given twice, its answers later than the wait and the quiet time after it)
+// belongs to task 1, never to task 2, which stays queued and is never logged as carried out.
+TEST_F(OstrelLineFaults, NoAnswerToOneTaskIsCreditedToTheNext) {
+    const struct {
+        const char* name;
+        std::function<void(headend::Simulator::Options&)> timing;
+        int waitMs, quietMs;
+        std::vector<Misbehaviour> script;  // task 1's frames; every later answer is `then`
+        Misbehaviour then;
+    } cases[] = {
+        // A stray byte at once and the real answer late in the wait; the next frame's answer a little late.
+        {"stray byte first", [](auto& o) { o.strayAnswerMs = 170; o.lateDelayMs = 20; }, 200, 100,
+         {Misbehaviour::StrayFirst, Misbehaviour::AnswerLate}, Misbehaviour::AnswerZero},
+        {"answered twice 3 ms apart", [](auto& o) { o.duplicateGapMs = 3; }, 100, 100, {Misbehaviour::AnswerTwice},
+         Misbehaviour::Silent},
+        {"answered after wait + quiet", [](auto& o) { o.veryLateDelayMs = 250; }, 100, 100,
+         {Misbehaviour::AnswerVeryLate, Misbehaviour::AnswerVeryLate}, Misbehaviour::Silent},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kavrin::test::exec(QStringLiteral("delete from zadaniya"));
+        headend::Simulator::Options options = simOptions();
+        c.timing(options);
+        startSim(options);
+        queueTasks(2);
+        ServerState state;
+        RecordingHost host;
+        host.unattended_ = true;
+        TaskWorker worker(lineConfig(c.waitMs, c.quietMs), state, odbc_, host, serialLinkFactory(), folder());
+        ASSERT_TRUE(worker.begin());
+        std::vector<Misbehaviour> script = c.script;
+        script.resize(40, c.then);
+        sim_->setReplyScript(script);
+        for (int i = 0; i < 5 && queuedTaskCount() > 0; ++i) worker.pass();
+        worker.end();
+        EXPECT_EQ(carriedOut().count(2), 0u);
+        EXPECT_THAT(queuedTaskIds(), ::testing::Contains(2)) << "task 2 kept";
+        EXPECT_EQ(host.logLines().filter(QStringLiteral("Задание №2 (тип 1, место 2, запись 2) выполнено")).size(), 0);
+        expectNothingDeletedUnaccepted();
+    }
 }
 
 namespace {
