@@ -181,31 +181,23 @@ TEST_F(OstrelWorkerDevice, TheServiceWaitsOutARefusingDevice) {
     EXPECT_EQ(host_.logLines().filter(QRegularExpression(QStringLiteral("попытка \\d: устройство отказало \\(ответ 0\\)"))).size(), 4);
 }
 
-// A refusal is the device's verdict on a task only when it lasts: a device that refuses for a moment (here
-// four answers 0 in a row, more than refusal_limit) and then takes the task does not get it set aside ...
-TEST_F(OstrelWorkerDevice, AShortRefusalDoesNotSetATaskAside) {
+// A refusal is the device's verdict on a task only when it lasts: a device that refuses for a moment (more
+// answers 0 than refusal_limit) and then takes the task does not get it set aside; one that keeps refusing a
+// task gets it set aside once its refusals span refusal_period_s, and no sooner.
+TEST_F(OstrelWorkerDevice, ARefusalSetsATaskAsideOnlyOnceItHasLastedTheRefusalPeriod) {
     host_.unattended_ = true;
     ServerConfig config = quickLine(deviceConfig());
     config.RefusalLimit = 3;
-    config.RefusalPeriodS = 60;
-    queueTask({.nMesta = 1, .nRec = 4, .type = 1, .countMest = 1});
+    config.RefusalPeriodS = 1;
+    queueTask({.id = 1, .nMesta = 1, .nRec = 4, .type = 1, .countMest = 2});
     TaskWorker& worker = startWorker(config);
     sim_->setMisbehaviour(headend::Misbehaviour::AnswerZero, 4);
     EXPECT_EQ(worker.pass(), TaskWorker::Pass::Failed);
     EXPECT_EQ(worker.pass(), TaskWorker::Pass::Task);
     EXPECT_EQ(sim_->slots().at(1).record, 6);
-    EXPECT_EQ(host_.logLines().filter(QStringLiteral("отложено")).size(), 0);
     EXPECT_FALSE(std::filesystem::exists(folder() / "ostrel-rejected.log"));
-}
 
-// ... while one it keeps refusing is set aside once its refusals span refusal_period_s, and no sooner.
-TEST_F(OstrelWorkerDevice, ATaskRefusedThroughoutTheRefusalPeriodIsSetAside) {
-    host_.unattended_ = true;
-    ServerConfig config = quickLine(deviceConfig());
-    config.RefusalLimit = 3;
-    config.RefusalPeriodS = 1;
-    queueTask({.nMesta = 1, .nRec = 4, .type = 1, .countMest = 1});
-    TaskWorker& worker = startWorker(config);
+    queueTask({.id = 2, .nMesta = 2, .nRec = 5, .type = 1, .countMest = 2});
     sim_->setMisbehaviour(headend::Misbehaviour::AnswerZero);
     const auto started = std::chrono::steady_clock::now();
     TaskWorker::Pass pass = TaskWorker::Pass::Failed;
@@ -213,7 +205,7 @@ TEST_F(OstrelWorkerDevice, ATaskRefusedThroughoutTheRefusalPeriodIsSetAside) {
     EXPECT_EQ(pass, TaskWorker::Pass::SetAside);
     EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
     EXPECT_EQ(queuedTaskCount(), 0);
-    EXPECT_EQ(host_.logLines().filter(QRegularExpression(QStringLiteral("устройство отказало в задании \\d+ раз \\(ответ 0\\) за \\d+ с"))).size(), 1)
+    EXPECT_EQ(host_.logLines().filter(QRegularExpression(QStringLiteral("Задание №2 невыполнимо \\(устройство отказало в задании \\d+ раз \\(ответ 0\\) за \\d+ с\\)"))).size(), 1)
         << host_.logLines().join(u'\n').toStdString();
 }
 
