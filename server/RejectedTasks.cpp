@@ -1,6 +1,5 @@
 #include "RejectedTasks.h"
 
-
 #include <QDateTime>
 #include <algorithm>
 #include <cerrno>
@@ -51,6 +50,7 @@ bool writeRejectedTask(const std::filesystem::path& file, const TaskRow& task, c
     std::error_code ec;
     const std::uintmax_t size = std::filesystem::file_size(file, ec);
     if (!ec && size > 0 && size + line.size() > cap) std::filesystem::rename(file, nextArchive(file), ec);
+    errno = 0;
     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     bool written = fd >= 0 && ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size()) &&
                    ::fsync(fd) == 0;

@@ -527,7 +527,7 @@ TaskWorker::Outcome TaskWorker::deviceTrouble(const QString& trouble) {
 }
 
 TaskWorker::Outcome TaskWorker::keptAtStop(const TaskRow& task) {
-    log(QStringLiteral("Остановка: задание №%1 осталось в очереди, кадр не отправлен").arg(task.id));
+    log(QStringLiteral("Остановка: задание №%1 осталось в очереди, новых попыток нет").arg(task.id));
     return Outcome::Stopped;
 }
 
