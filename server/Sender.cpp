@@ -45,6 +45,27 @@ void endChild(pid_t pid) {
 
 }  // namespace
 
+bool markFilesWaiting(const std::filesystem::path& folder, std::string& error) {
+    const int fd = ::open((folder / kFilesWaitingFileName).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        error = std::strerror(errno);
+        if (fd >= 0) ::close(fd);
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
+
+bool filesWaiting(const std::filesystem::path& folder) {
+    std::error_code ec;
+    return std::filesystem::exists(folder / kFilesWaitingFileName, ec);
+}
+
+void clearFilesWaiting(const std::filesystem::path& folder) {
+    std::error_code ec;
+    std::filesystem::remove(folder / kFilesWaitingFileName, ec);
+}
+
 std::string SenderRun::describe() const {
     switch (status) {
     case Status::Done: return "отправитель " + program + " отработал";

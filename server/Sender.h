@@ -22,6 +22,14 @@ struct SenderRun {
     std::string describe() const;
 };
 
+// Whether files written for the sender still wait for it is kept in this file of the working folder, so that
+// a start after a failed sender (or a crash) runs it for them without waiting for a new task.
+inline constexpr const char* kFilesWaitingFileName = "sender-pending";
+// Creates the mark (flushed to disk); false with the reason when it cannot be.
+bool markFilesWaiting(const std::filesystem::path& folder, std::string& error);
+bool filesWaiting(const std::filesystem::path& folder);
+void clearFilesWaiting(const std::filesystem::path& folder);
+
 // Starts the sender in `folder` with "/checkclose" and waits for it to end, at most `timeoutMs`; a sender
 // that takes longer, or a stop request meanwhile, is ended (SIGTERM, then SIGKILL). It inherits nothing but
 // standard input, output and error, all three on /dev/null: no log, no database socket.

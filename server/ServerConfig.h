@@ -21,8 +21,10 @@ struct ServerConfig {
     int AnswerWaitMs = 2000;   // answer_wait_ms: for the first byte of the device's answer
     int ByteGapMs = 100;       // byte_gap_ms: between two bytes of one answer (USB adapters need margin)
     int QuietMs = 1000;        // quiet_ms: after a failed attempt the line must be quiet this long
+    int GuardMs = 10;          // guard_ms: after a clean answer nothing more may come this long
     int MaxSlots = 65535;      // max_slots: the largest slot count the device can hold
     int RefusalLimit = 9;      // refusal_limit: answers 0 to one task before the service sets it aside
+    int RefusalPeriodS = 300;  // refusal_period_s: ... and for at least this long (0: the count alone)
     int SenderTimeoutS = 300;  // sender_timeout_s: the sender is ended after this long
     int OldLogs = 5;           // old_logs: rotated logs kept
     int FirstPauseMs = 1000;   // fault_pause_ms: the first pause after a fault (it doubles up to 30 s)
@@ -50,7 +52,8 @@ inline constexpr const char* kConfigFileName = "ostrel.conf";
 int atoiValue(std::string_view line);
 
 // Reads the first six lines; a last line without a line break counts. After them, `name=value` lines set
-// the settings above; an unknown name or a value that is no positive number is BadSetting, naming the line.
+// the settings above. An idle pause outside 1..3600 s, an unknown name, or a value that is no whole number or
+// lies outside its setting's range is BadSetting, naming the line (and the range).
 ConfigResult parseServerConfig(std::istream& in);
 ConfigResult readServerConfig(const std::filesystem::path& file);
 

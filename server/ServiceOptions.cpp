@@ -37,6 +37,7 @@ bool readOptionFile(const std::filesystem::path& file, ServiceLogin& login, std:
     // service retrying a wrong login for ever.
     std::string line;
     ServiceLogin read = login;
+    bool havePassword = false;
     for (int lineNo = 1; std::getline(in, line); ++lineNo) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.find_first_not_of(" \t") == std::string::npos || line[0] == '#') continue;
@@ -54,6 +55,12 @@ bool readOptionFile(const std::filesystem::path& file, ServiceLogin& login, std:
         if (key != "login" && key != "password") return refuse("unknown key");
         if (value.empty()) return refuse("no value");
         (key == "login" ? read.login : read.password) = value;
+        havePassword = havePassword || key == "password";
+    }
+    // Without one the database refuses the login, and the service would retry it for ever.
+    if (!havePassword) {
+        error = file.string() + ": no password line (password=...)";
+        return false;
     }
     login = read;
     return true;

@@ -14,7 +14,8 @@ struct ServiceLogin {
 
 // Lines "login=NAME" and "password=SECRET" (blanks around the key and before the value are allowed; blank
 // lines and lines starting with # are skipped). Any other line, or a key without a value, is refused with
-// the line named. The file must be a regular file readable by its owner only (mode 0600 or stricter).
+// the line named, and so is a file without a password line. The file must be a regular file readable by its
+// owner only (mode 0600 or stricter).
 bool readOptionFile(const std::filesystem::path& file, ServiceLogin& login, std::string& error);
 
 // The first line of `in`, without a trailing carriage return.

@@ -34,7 +34,14 @@ std::string findUnfit(const TaskRow& task, int maxSlots) {
         return "число мест " + std::to_string(task.countMest) + " вне 1.." + std::to_string(maxSlots);
     if (task.nMesta > task.countMest)
         return "номер места " + std::to_string(task.nMesta) + " больше числа мест " + std::to_string(task.countMest);
-    return task.type == kTaskSubscriber ? nullColumns(task, true, false) : std::string();
+    if (task.type != kTaskSubscriber) return {};
+    // A subscriber number is 1 .. 2^31 - 1; 0 or one above would wrap the record n_Rec x 2 - 2 in 32 bits.
+    if (task.nRec < 1) {
+        const bool known = static_cast<int>(task.columns.size()) > taskrow::kRecordColumn;
+        return "номер абонента " + (known ? task.columns[taskrow::kRecordColumn].second : std::to_string(task.nRec)) +
+               " вне 1..2147483647";
+    }
+    return nullColumns(task, true, false);
 }
 
 }  // namespace ostrel

@@ -42,6 +42,12 @@ QString deliveryText(Delivery d, int answerWaitMs) {
     case Delivery::Garbage: return QStringLiteral("на линии не ответ, а посторонние байты");
     case Delivery::LineLost: return QStringLiteral("линия потеряна (порт закрыт или адаптер отключён)");
     case Delivery::NotSent: return QStringLiteral("порт не принял кадр");
+    case Delivery::Straggler:
+        return QStringLiteral("сразу после ответа на линии ещё байты (ответ повторён или не на этот кадр); ответ не засчитан");
+    case Delivery::OutOfStep:
+        return QStringLiteral("после сбоя на линии устройство не ответило на запрос сведений; кадр не отправлен");
+    case Delivery::OtherDevice:
+        return QStringLiteral("на запрос сведений отвечает другое устройство; кадр не отправлен");
     }
     return {};
 }
@@ -87,6 +93,10 @@ int TaskWorker::run() {
 bool TaskWorker::begin() {
     log(QStringLiteral("Запуск: %1, пауза при пустой очереди %2 мс").arg(targetText()).arg(config_.PollMs));
     pendingDeletes_ = pendingFile_.load();
+    if (!config_.deviceMode() && filesWaiting(folder_)) {
+        state_.SenderPending = 1;
+        log(QStringLiteral("Файлы, записанные для отправителя до остановки, ещё не отправлены: он будет запущен"));
+    }
     for (const std::int32_t id : pendingDeletes_)
         log(QStringLiteral("Задание №%1 выполнено до остановки, но не удалено из очереди: оно будет удалено первым")
                 .arg(id));
@@ -119,7 +129,7 @@ bool TaskWorker::begin() {
         status_.lastError = trouble;
         waitOutFault();
         if (state_.StopRequested.load()) return false;
-        if (config_.deviceMode() && !link1_->isOpen()) openLink1();
+        if (config_.deviceMode()) reopenIfMoved();
     }
     faultCleared();
     state_.WorkerRunning = 1;
@@ -143,7 +153,8 @@ TaskWorker::Pass TaskWorker::pass() {
     }
     switch (unfit.empty() ? carryOut(task, unfit, sentAhead) : Outcome::SetAside) {
     case Outcome::Fatal: return Pass::Fatal;
-    case Outcome::Retry: return Pass::Failed;
+    case Outcome::Retry:
+    case Outcome::Stopped: return Pass::Failed;
     case Outcome::SetAside: return setAside(task, unfit);
     case Outcome::Done: break;
     }
@@ -400,6 +411,7 @@ void TaskWorker::runSender() {
     const SenderRun run =
         RunSender(folder_, config_.SenderTimeoutS * 1000, state_.StopRequested, [this] { alive(); });
     if (run.ok()) {
+        clearFilesWaiting(folder_);
         state_.SenderPending = 0;
         if (!senderTrouble_.empty()) log(QString::fromStdString(run.describe()));
         senderTrouble_.clear();
@@ -436,16 +448,15 @@ TaskWorker::Outcome TaskWorker::carryOut(const TaskRow& task, std::string& unfit
 void TaskWorker::openLink1() {
     link1_.reset();
     link1_ = makeLink_(config_.Port1, config_.Address1);
-    link1_->setTiming(LinkTiming{config_.AnswerWaitMs, config_.ByteGapMs, config_.QuietMs});
+    link1_->setTiming(LinkTiming{config_.AnswerWaitMs, config_.ByteGapMs, config_.QuietMs, config_.GuardMs});
+    link1_->watch(&state_.StopRequested, [this] { host_.alive(); });
     linkReady_ = false;
     portRefusal_.clear();
     if (!link1_->isOpen()) return;
     // A name given meanwhile to another device (a new pseudo-terminal, ttyUSB0 after a replug, /dev/ttyS<n>
-    // once COM<n> is gone) must never receive the task frames.
+    // once COM<n> is gone) must never receive the task frames. The device is known once it has answered.
     const std::string identity = link1_->deviceIdentity();
-    if (deviceIdentity_.empty()) {
-        deviceIdentity_ = identity;
-    } else if (identity != deviceIdentity_) {
+    if (!deviceIdentity_.empty() && identity != deviceIdentity_) {
         portRefusal_ = QStringLiteral("%1 теперь ведёт на другое устройство (%2, было %3); порт не используется, "
                                       "пока на нём не будет прежнее устройство")
                            .arg(QString::fromStdString(portName(config_.Port1)), QString::fromStdString(identity),
@@ -454,9 +465,17 @@ void TaskWorker::openLink1() {
     }
 }
 
+QString TaskWorker::portText() const {
+    const QString name = QString::fromStdString(portName(config_.Port1));
+    const std::string path = link1_ ? link1_->devicePath() : std::string();
+    // The computer's own port, opened because COM<n> is missing from the working folder.
+    if (path.empty() || QString::fromStdString(path) == name) return name;
+    return QStringLiteral("%1 (%2: %1 нет в рабочей папке)").arg(name, QString::fromStdString(path));
+}
+
 bool TaskWorker::deviceReady(QString& trouble) {
     if (linkReady_) return true;
-    const QString port = QString::fromStdString(portName(config_.Port1));
+    const QString port = portText();
     if (!portRefusal_.isEmpty()) {
         trouble = portRefusal_;
         return false;
@@ -474,21 +493,47 @@ bool TaskWorker::deviceReady(QString& trouble) {
                       .arg(port);
         return false;
     }
+    // The device's own record tells apart what the device numbers cannot: a pseudo-terminal number or ttyUSB0
+    // handed on to another device.
+    const std::string answer = link1_->deviceAnswer();
+    if (deviceAnswer_.empty()) {
+        deviceAnswer_ = answer;
+        deviceIdentity_ = link1_->deviceIdentity();
+    } else if (answer != deviceAnswer_) {
+        trouble = QStringLiteral("На %1 по адресу %2 отвечает другое устройство: его ответ на запрос сведений не тот, "
+                                 "что в начале работы; задания не отправляются, пока там не будет прежнее устройство "
+                                 "(после замены устройства перезапустите Ostrel)")
+                      .arg(port)
+                      .arg(config_.Address1);
+        return false;
+    }
     log(QStringLiteral("Устройство с адресом %1 на %2 ответило на запрос сведений").arg(config_.Address1).arg(port));
     linkReady_ = true;
     return true;
+}
+
+void TaskWorker::reopenIfMoved() {
+    // An adapter pulled out and put back is a new device: only opening the port again reaches it. A COM<n>
+    // that appears is used instead of the computer's own port, which was tried only because it was missing.
+    if (!link1_->isOpen() || link1_->pathChanged()) openLink1();
 }
 
 TaskWorker::Outcome TaskWorker::deviceTrouble(const QString& trouble) {
     log(QStringLiteral("%1; повтор через %2 с").arg(trouble).arg(faultPauseMs_ / 1000.0));
     status_.lastError = trouble;
     waitOutFault();
-    // An adapter pulled out and put back is a new device: only opening the port again reaches it.
-    if (!link1_->isOpen()) openLink1();
+    reopenIfMoved();
     return Outcome::Retry;
 }
 
+TaskWorker::Outcome TaskWorker::keptAtStop(const TaskRow& task) {
+    log(QStringLiteral("Остановка: задание №%1 осталось в очереди, новых попыток нет").arg(task.id));
+    return Outcome::Stopped;
+}
+
 TaskWorker::Outcome TaskWorker::sendToDevice(const TaskRow& task, std::string& unfit, bool sentAhead) {
+    // After a stop nothing new goes on the line; only the answer to a frame already sent is awaited.
+    if (!sentAhead && stopping()) return keptAtStop(task);
     if (QString trouble; !sentAhead && !deviceReady(trouble)) {
         if (!host_.unattended()) {
             fatal(trouble);
@@ -500,7 +545,10 @@ TaskWorker::Outcome TaskWorker::sendToDevice(const TaskRow& task, std::string& u
     ReadAhead next;
     Delivery last = Delivery::NotSent;
     for (int attempt = 0; attempt < kSendTries; ++attempt) {
-        last = this->attempt(task, packet, attempt == 0 && sentAhead, next);
+        const bool frameSent = attempt == 0 && sentAhead;
+        if (!frameSent && stopping()) return keptAtStop(task);
+        host_.alive();
+        last = this->attempt(task, packet, frameSent, next);
         if (last == Delivery::Accepted) {
             refusals_ = 0;
             faultCleared();
@@ -508,7 +556,10 @@ TaskWorker::Outcome TaskWorker::sendToDevice(const TaskRow& task, std::string& u
             return Outcome::Done;
         }
         if (last == Delivery::Refused) {
-            if (refusedTask_ != task.id) refusals_ = 0;
+            if (refusedTask_ != task.id) {
+                refusals_ = 0;
+                firstRefusalAt_ = std::chrono::steady_clock::now();
+            }
             refusedTask_ = task.id;
             ++refusals_;
         }
@@ -516,19 +567,26 @@ TaskWorker::Outcome TaskWorker::sendToDevice(const TaskRow& task, std::string& u
                 .arg(task.id)
                 .arg(attempt + 1)
                 .arg(deliveryText(last, config_.AnswerWaitMs)));
-        if (last == Delivery::LineLost || last == Delivery::NotSent) {
+        if (last == Delivery::LineLost || last == Delivery::NotSent || last == Delivery::OtherDevice) {
             linkReady_ = false;
             break;
         }
     }
+    if (stopping()) return keptAtStop(task);
     if (!host_.unattended()) {
         fatal(messages::kSendError);
         return Outcome::Fatal;
     }
-    // A refusal is the device's verdict on this task, not on the line: asked often enough, it stands.
-    if (refusedTask_ == task.id && refusals_ >= config_.RefusalLimit) {
-        unfit = "устройство отказало в задании " + std::to_string(refusals_) + " раз (ответ 0)";
+    // A refusal is the device's verdict on this task, not on the line: asked often enough over long enough,
+    // it stands. A device that refuses everything for a while (being set up, short of memory) only delays it.
+    const auto refusingFor =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - firstRefusalAt_);
+    if (refusedTask_ == task.id && refusals_ >= config_.RefusalLimit &&
+        refusingFor >= std::chrono::seconds(config_.RefusalPeriodS)) {
+        unfit = "устройство отказало в задании " + std::to_string(refusals_) + " раз (ответ 0) за " +
+                std::to_string(refusingFor.count()) + " с";
         refusals_ = 0;
+        refusedTask_ = 0;
         return Outcome::SetAside;
     }
     return deviceTrouble(QStringLiteral("Устройство не приняло задание №%1 за %2 попытки: %3")
@@ -589,18 +647,24 @@ TaskWorker::Outcome TaskWorker::fileTrouble(const QString& message) {
 }
 
 TaskWorker::Outcome TaskWorker::writeFiles(const TaskRow& task, std::string& unfit) {
+    // Marked before anything is written: a stop right after the write must still leave the files waiting.
+    if (std::string error; state_.SenderPending.load() != 1) {
+        if (!markFilesWaiting(folder_, error))
+            return fileTrouble(messages::taskFileError(kFilesWaitingFileName, error, false));
+        state_.SenderPending = 1;
+    }
     if (task.type == kTaskScrambling) {
         std::string error;
         if (!writeProgFile(folder_ / kProgFileName, buildProgFile(task), error))
             return fileTrouble(messages::taskFileError(kProgFileName, error, false));
-        state_.SenderPending = 1;
         faultCleared();
         return Outcome::Done;
     }
     // The sender may have taken user.bin away between bursts: it is reopened, never created anew, so that
     // the records of the other slots are not silently lost.
     if (!userBin_.isOpen() && !userBin_.open(/*create=*/false))
-        return fileTrouble(messages::taskFileError(kUserFileName, userBin_.error(), true));
+        return fileTrouble(userBin_.errorCode() == ENOENT ? messages::kUserBinMissing
+                                                          : messages::taskFileError(kUserFileName, userBin_.error(), true));
     const UserRecord record = task.type == kTaskSubscriber ? buildUserRecord(task) : UserRecord{};
     if (!userBin_.writeRecord(task.countMest, task.nMesta, record)) {
         if (isPermanentFileError(userBin_.errorCode())) {
@@ -609,7 +673,6 @@ TaskWorker::Outcome TaskWorker::writeFiles(const TaskRow& task, std::string& unf
         }
         return fileTrouble(messages::taskFileError(kUserFileName, userBin_.error(), false));
     }
-    state_.SenderPending = 1;
     faultCleared();
     return Outcome::Done;
 }

@@ -35,6 +35,10 @@ inline const QString kPortOpenError = QStringLiteral("Ошибка открыт�
 inline const QString kSendError = QStringLiteral(
     "Ошибка передачи пакета в порт. Проверьте подключено ли устройство к COM-порту и правильно ли "
     "сконфигурирован файл ostrel.conf");
+inline const QString kUserBinMissing = QStringLiteral(
+    "Файла user.bin нет в рабочей папке Ostrel: его удалила или переместила другая программа (например, "
+    "отправитель). Задание оставлено в очереди. Ostrel не создаёт user.bin заново, чтобы не потерять записи "
+    "остальных мест: верните файл в рабочую папку, затем запустите Ostrel снова.");
 QString fileOpenError(const char* file, const std::string& reason);
 QString taskFileError(const char* file, const std::string& reason, bool opening);
 }  // namespace messages
@@ -69,7 +73,7 @@ public:
     int faultPauseMs() const { return faultPauseMs_; }
 
 private:
-    enum class Outcome { Done, SetAside, Retry, Fatal };
+    enum class Outcome { Done, SetAside, Retry, Fatal, Stopped };
 
     // The next task, read while a frame is on the line: `looked` once it was asked for.
     struct ReadAhead {
@@ -86,8 +90,12 @@ private:
     void taskDone(const TaskRow& task);
     void keepPending(std::int32_t id);
     Outcome deviceTrouble(const QString& trouble);
+    Outcome keptAtStop(const TaskRow& task);
+    bool stopping() const { return state_.StopRequested.load() != 0; }
     bool deviceReady(QString& trouble);
     void openLink1();
+    void reopenIfMoved();
+    QString portText() const;
     bool claimQueue();
     bool keepQueue();
     void waitForQueue();
@@ -132,10 +140,12 @@ private:
     bool fenced_ = false;                        // the lease was not renewed in time: nothing goes out (logged once)
     bool waitingForQueue_ = false;               // another Ostrel holds it (logged once)
     bool linkReady_ = false;                     // the device answered who it is since the port was opened
-    std::string deviceIdentity_;                 // the device the port was first opened on
+    std::string deviceIdentity_;                 // the port the device first answered on (its stable name or numbers)
+    std::string deviceAnswer_;                   // and what it answered to the information query
     QString portRefusal_;                        // why a reopened port is not used
-    std::int32_t refusedTask_ = 0;               // the task the device last answered 0 to, and how often
+    std::int32_t refusedTask_ = 0;               // the task the device last answered 0 to, how often, since when
     int refusals_ = 0;
+    std::chrono::steady_clock::time_point firstRefusalAt_{};
     std::chrono::steady_clock::time_point senderRetryAt_{};
     std::string senderTrouble_;                  // the last sender failure logged
     int faultPauseMs_ = kFirstPauseMs;

@@ -1,6 +1,6 @@
 // How fast Ostrel drains its queue, each figure beside the floor measured in the same run.
 //
-//   ostrel_bench [--tasks N] [--device-tasks M] [--hangup-seconds S] [--slow-delete-ms D]
+//   ostrel_bench [--tasks N] [--device-tasks M] [--hangup-seconds S] [--slow-delete-ms D] [--guard-ms G]
 //
 // Needs the private MariaDB (KAVRIN_DB_PORT, KAVRIN_DB_PASSWORD as for scripts/db). It works in a database
 // of its own, `kavrin_bench`, holding only copies of the task table and the queue's lease, so a real queue is
@@ -10,7 +10,8 @@
 // and one delete per task on the same N rows. Device mode: M type-1 tasks sent by the worker to the head-end
 // simulator pacing its line at 38,400 bit/s, against the line's capacity (a type-1 task is 146 bytes on the
 // line: 3,840 bytes/s carry at most about 26 tasks per second) and against a bare link loop that sends the
-// same packets without the database; --slow-delete-ms makes each delete of the device run take D ms longer
+// same packets without the database, through the same link with the same guard gap after each answer
+// (--guard-ms, the setting's default unless given); --slow-delete-ms makes each delete of the device run take D ms longer
 // (a trigger sleeping), as a database that flushes every commit to a slow disk would. Hung-up line: the CPU time the service's worker spends in S seconds
 // holding a task for a head-end whose line has hung up (it should sleep out its pauses, not spin).
 #include "CTaskLink.h"
@@ -184,13 +185,16 @@ int main(int argc, char** argv) {
     int deviceTasks = 200;
     int hangupSeconds = 10;
     int slowDeleteMs = 0;
+    int guardMs = ServerConfig{}.GuardMs;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i];
         if (a == "--tasks") tasks = std::atoi(argv[i + 1]);
         else if (a == "--device-tasks") deviceTasks = std::atoi(argv[i + 1]);
         else if (a == "--hangup-seconds") hangupSeconds = std::atoi(argv[i + 1]);
         else if (a == "--slow-delete-ms") slowDeleteMs = std::atoi(argv[i + 1]);
-        else die("usage: ostrel_bench [--tasks N] [--device-tasks M] [--hangup-seconds S] [--slow-delete-ms D]");
+        else if (a == "--guard-ms") guardMs = std::atoi(argv[i + 1]);
+        else die("usage: ostrel_bench [--tasks N] [--device-tasks M] [--hangup-seconds S] [--slow-delete-ms D] "
+                 "[--guard-ms G]");
     }
     const std::string port = env("KAVRIN_DB_PORT", "3306");
     const std::string password = env("KAVRIN_DB_PASSWORD", "kavrin");
@@ -230,7 +234,7 @@ int main(int argc, char** argv) {
     std::printf("  Ostrel worker into user.bin:      %8.0f tasks/s  (%.2fx the floor's time; aim: within 1.3x)\n",
                 tasks / workerSeconds, workerSeconds / floorSeconds);
 
-    std::printf("Device mode, %d tasks, simulator pacing at 38,400 bit/s:\n", deviceTasks);
+    std::printf("Device mode, %d tasks, simulator pacing at 38,400 bit/s, guard gap %d ms:\n", deviceTasks, guardMs);
     headend::Simulator::Options options;
     options.directory = folder;
     options.paced = true;
@@ -243,8 +247,11 @@ int main(int argc, char** argv) {
     row.type = kTaskSubscriber;
     row.countMest = deviceTasks;
     const auto linkStart = Clock::now();
+    LinkTiming timing;
+    timing.guardMs = guardMs;
     {
         CTaskLink link(sim.portIndex(), 1);
+        link.setTiming(timing);
         for (int i = 1; i <= deviceTasks; ++i) {
             row.nMesta = i;
             auto packet = buildTaskPacket(row);
@@ -257,6 +264,7 @@ int main(int argc, char** argv) {
     device.Mode = 1;
     device.Port1 = sim.portIndex();
     device.Address1 = 1;
+    device.GuardMs = guardMs;
     queueTasks(db, deviceTasks);
     if (slowDeleteMs > 0)
         exec(db, "create trigger slow_delete before delete on zadaniya for each row do sleep(" +
@@ -266,11 +274,13 @@ int main(int argc, char** argv) {
     const double rate = deviceTasks / deviceSeconds;
     if (slowDeleteMs > 0) exec(db, "drop trigger slow_delete");
     std::printf("  line capacity (146 bytes a task):  %6.1f tasks/s\n", lineMax);
-    std::printf("  floor, bare link without database: %6.1f tasks/s  (%.0f%% of the line)\n", deviceTasks / linkSeconds,
-                100.0 * deviceTasks / linkSeconds / lineMax);
-    std::printf("  Ostrel worker%-21s %6.1f tasks/s  (%.0f%% of the line; aim: at least 95%%)\n",
+    const double linkRate = deviceTasks / linkSeconds;
+    std::printf("  floor, bare link without database: %6.1f tasks/s  (%.0f%% of the line)\n", linkRate,
+                100.0 * linkRate / lineMax);
+    std::printf("  Ostrel worker%-21s %6.1f tasks/s  (%.0f%% of the line, %.0f%% of the bare link; aim: at least 95%% "
+                "of the bare link)\n",
                 slowDeleteMs > 0 ? (", deletes +" + std::to_string(slowDeleteMs) + " ms:").c_str() : ":", rate,
-                100.0 * rate / lineMax);
+                100.0 * rate / lineMax, 100.0 * rate / linkRate);
 
     const double hungUpCpu = cpuOnHungUpLine(db, folder, hangupSeconds);
     std::printf("Hung-up line, service waiting with one task for %d s:\n", hangupSeconds);

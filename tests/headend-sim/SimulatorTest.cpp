@@ -173,6 +173,82 @@ TEST_F(SimulatorTest, MisbehavioursAsTheSenderSeesThem) {
     }
 }
 
+// What the line carries, byte by byte with the milliseconds since the request went out, for the faults a
+// device may commit after carrying a task out: a stray byte before its answer, the answer twice, the answer
+// long after any wait. The head-end counts the shape of each answer it gave.
+struct LineByte {
+    std::uint8_t value;
+    long long ms;
+};
+
+struct RawLink : CDvbComm {
+    using CDvbComm::CDvbComm;
+    // Every byte until the line has been quiet for `quietMs`, for at most `limitMs`.
+    std::vector<LineByte> listen(int quietMs, int limitMs = 2000) {
+        const auto start = std::chrono::steady_clock::now();
+        std::vector<LineByte> out;
+        while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(limitMs) && WaitReadable(quietMs)) {
+            const int b = ReadByte();
+            if (b < 0) break;
+            out.push_back({static_cast<std::uint8_t>(b), std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                              std::chrono::steady_clock::now() - start)
+                                                              .count()});
+        }
+        return out;
+    }
+};
+
+Bytes valuesOf(const std::vector<LineByte>& bytes) {
+    Bytes v;
+    for (const LineByte& b : bytes) v.push_back(b.value);
+    return v;
+}
+
+TEST_F(SimulatorTest, FaultsAfterCarryingOutAsTheLineCarriesThem) {
+    headend::Simulator::Options options;
+    options.directory = m_Dir.path();
+    options.strayAnswerMs = 120;
+    options.duplicateGapMs = 3;
+    options.veryLateDelayMs = 250;
+    m_Sim = std::make_unique<headend::Simulator>(options);
+    ASSERT_TRUE(m_Sim->start());
+    RawLink link(0);
+    const Bytes accepted {0x02, 0x01, 0x03};
+    int slot = 0;
+    for (Misbehaviour how : {Misbehaviour::StrayFirst, Misbehaviour::AnswerTwice, Misbehaviour::AnswerVeryLate}) {
+        SCOPED_TRACE(static_cast<int>(how));
+        sim().setMisbehaviour(how, 1);
+        const Bytes packet = type1(10, ++slot, slot, 0, 0);
+        link.WritePack(1, 173, packet.data(), static_cast<unsigned>(packet.size()));
+        const std::vector<LineByte> line = link.listen(400);
+        EXPECT_EQ(sim().slots().count(slot), 1u) << "carried out";
+        switch (how) {
+        case Misbehaviour::StrayFirst:
+            ASSERT_EQ(line.size(), 4u);
+            EXPECT_EQ(valuesOf({line.begin() + 1, line.end()}), accepted);
+            EXPECT_GE(line[1].ms - line[0].ms, 120) << "the answer comes after the stray delay";
+            break;
+        case Misbehaviour::AnswerTwice:
+            EXPECT_EQ(valuesOf(line), (Bytes {0x02, 0x01, 0x03, 0x02, 0x01, 0x03}));
+            break;
+        default:
+            EXPECT_EQ(valuesOf(line), accepted);
+            ASSERT_FALSE(line.empty());
+            EXPECT_GE(line[0].ms, 250);
+        }
+    }
+    // A babbling line carries bytes nobody asked for, until it is told to stop.
+    sim().setBabble(20);
+    EXPECT_GE(link.listen(200, 300).size(), 6u);
+    sim().setBabble(0);
+    link.listen(100);
+    EXPECT_TRUE(link.listen(150).empty());
+
+    const std::map<Misbehaviour, int> shapes = sim().answerShapes();
+    EXPECT_EQ(shapes, (std::map<Misbehaviour, int> {
+                          {Misbehaviour::StrayFirst, 1}, {Misbehaviour::AnswerTwice, 1}, {Misbehaviour::AnswerVeryLate, 1}}));
+}
+
 TEST_F(SimulatorTest, MisbehaviourCanBeAimedAtOneDevice) {
     headend::DeviceConfig second;
     second.address = 2;

@@ -108,13 +108,13 @@ TEST(OstrelConfig, ReadsSixLinesAsAtoiDoes) {
 TEST(OstrelConfig, LineValues) {
     struct Case { const char* text; int port1; int address1; int mode; int pollMs; };
     const Case cases[] = {
-        {"1\n256\n0\n0\n1\n0\n", 0, 0, 1, 0},                 // address keeps its low 8 bits; poll without pause
-        {"3\n257\n0\n0\n2\n1\n", 2, 1, 2, 1000},              // any mode but 1 is file mode
+        {"1\n256\n0\n0\n1\n1\n", 0, 0, 1, 1000},              // address keeps its low 8 bits
+        {"3\n257\n0\n0\n2\n3600\n", 2, 1, 2, 3600000},        // any mode but 1 is file mode; the longest pause
         {"COM1\nx\n0\n0\n\n  7 sec\n", -1, 0, 0, 7000},       // text reads as 0; blanks before digits skipped
         {"\xEF\xBB\xBF" "4\r\n5\r\n0\r\n0\r\n1\r\n2\r\n", 3, 5, 1, 2000},  // Windows line ends and byte-order mark
         {"1\n1\n1\n1\n1\n1\nextra\nlines\n", 0, 1, 1, 1000},   // lines after the sixth are ignored
-        {"-5\n-1\n0\n0\n1\n-2\n", -6, 255, 1, -2000},
-        {"1\n1\n0\n0\n1\n99999999999\n", 0, 1, 1, 2147483647},  // clamped, never overflowing
+        {"-5\n-1\n0\n0\n1\n1\n", -6, 255, 1, 1000},
+        {"99999999999\n1\n0\n0\n1\n1\n", 2147483646, 1, 1, 1000},  // clamped, never overflowing
     };
     for (const Case& c : cases) {
         const ConfigResult r = parse(c.text);
@@ -126,10 +126,21 @@ TEST(OstrelConfig, LineValues) {
     }
 }
 
+// The idle pause is one second to an hour: 0 or less made the idle server query the database without a pause.
+TEST(OstrelConfig, AnIdlePauseOutsideItsRangeIsRefusedWithItsLine) {
+    for (const char* pause : {"0", "-2", "", "x", "3601", "99999999999"}) {
+        const ConfigResult r = parse(std::string("2\n1\n0\n0\n1\n") + pause + "\n");
+        EXPECT_EQ(r.status, ConfigStatus::BadSetting) << pause;
+        EXPECT_EQ(r.error.rfind("line 6: ", 0), 0u) << r.error;
+        EXPECT_NE(r.error.find("1..3600"), std::string::npos) << r.error;
+    }
+}
+
 TEST(OstrelConfig, FewerThanSixLinesIsAReadError) {
     for (const char* text : {"", "2\n1\n0\n0\n1\n", "2\n1\n0\n0\n1"})
         EXPECT_EQ(parse(text).status, ConfigStatus::TooShort) << text;
-    EXPECT_EQ(parse("2\n1\n0\n0\n1\n\n").status, ConfigStatus::Ok);  // an empty sixth line is a line
+    // An empty sixth line is a line, not a short file (its pause of 0 is refused).
+    EXPECT_EQ(parse("2\n1\n0\n0\n1\n\n").status, ConfigStatus::BadSetting);
 }
 
 TEST(OstrelConfig, MissingFileCannotBeOpened) {
@@ -149,5 +160,37 @@ TEST(OstrelConfig, SettingsAfterTheSixLines) {
         const ConfigResult bad = parse(text);
         EXPECT_EQ(bad.status, ConfigStatus::BadSetting) << text;
         EXPECT_EQ(bad.error.rfind("line 7: ", 0), 0u) << bad.error;
+    }
+}
+
+// Every setting has a range: its ends are taken, a value beyond either is refused with its line, so that no
+// sum or product of settings can overflow and no wait outlasts the service's stop.
+TEST(OstrelConfig, EverySettingHasARangeAndItsEndsAreTaken) {
+    const struct {
+        const char* name;
+        int ServerConfig::*field;
+        long long low, high;
+    } settings[] = {
+        {"answer_wait_ms", &ServerConfig::AnswerWaitMs, 20, 5000}, {"byte_gap_ms", &ServerConfig::ByteGapMs, 1, 1000},
+        {"quiet_ms", &ServerConfig::QuietMs, 10, 10000},           {"guard_ms", &ServerConfig::GuardMs, 1, 1000},
+        {"max_slots", &ServerConfig::MaxSlots, 1, 1000000},        {"refusal_limit", &ServerConfig::RefusalLimit, 1, 1000},
+        {"refusal_period_s", &ServerConfig::RefusalPeriodS, 0, 86400},
+        {"sender_timeout_s", &ServerConfig::SenderTimeoutS, 1, 86400}, {"old_logs", &ServerConfig::OldLogs, 1, 100},
+        {"fault_pause_ms", &ServerConfig::FirstPauseMs, 1, 30000}, {"db_timeout_s", &ServerConfig::DbTimeoutS, 1, 600},
+        {"lease_s", &ServerConfig::LeaseS, 3, 3600},
+    };
+    for (const auto& s : settings) {
+        SCOPED_TRACE(s.name);
+        for (const long long v : {s.low, s.high}) {
+            const ConfigResult r = parse("2\n1\n0\n0\n1\n1\n" + std::string(s.name) + "=" + std::to_string(v) + "\n");
+            ASSERT_EQ(r.status, ConfigStatus::Ok) << r.error;
+            EXPECT_EQ(r.config.*s.field, v);
+        }
+        for (const long long v : {s.low - 1, s.high + 1, 2147483648LL}) {
+            const std::string line = std::string(s.name) + "=" + std::to_string(v);
+            const ConfigResult r = parse("2\n1\n0\n0\n1\n1\nquiet_ms=500\n" + line + "\n");
+            EXPECT_EQ(r.status, ConfigStatus::BadSetting) << line;
+            EXPECT_EQ(r.error, "line 8: " + line + " (" + std::to_string(s.low) + ".." + std::to_string(s.high) + ")");
+        }
     }
 }

@@ -1,5 +1,7 @@
-// The program log's size cap with its rotations, and the service's private option file.
+// The program log's size cap with its rotations, the rejected-tasks log that keeps every record, and the
+// service's private option file.
 #include "ProgramLog.h"
+#include "RejectedTasks.h"
 #include "ServiceOptions.h"
 
 #include <QTemporaryDir>
@@ -40,6 +42,48 @@ TEST(ProgramLog, TheCapHoldsWhenTheRotationFails) {
     EXPECT_LE(std::filesystem::file_size(file), 300u);
 }
 
+// Set-aside tasks exist nowhere else: however many come, the rejected-tasks log keeps every one. A full file
+// becomes the next numbered one (.1 the oldest), none is ever removed, and a file that cannot be moved aside
+// grows past its cap rather than lose a record.
+TEST(RejectedTasks, EveryRecordSurvivesTheRotations) {
+    QTemporaryDir dir;
+    const std::filesystem::path file = dir.path().toStdString() + "/ostrel-rejected.log";
+    constexpr int kTasks = 400;
+    const auto write = [&](int from, int to) {
+        for (int id = from; id <= to; ++id) {
+            TaskRow task;
+            task.columns = {{"id", std::to_string(id)}, {"n_mesta", "0"}, {"balans", std::string(100, '7')}};
+            std::string error;
+            ASSERT_TRUE(writeRejectedTask(file, task, "номер места 0 меньше 1", error, 2048)) << error;
+        }
+    };
+    write(1, kTasks / 2);
+    // Something in the way of the next number: the rotation goes past it.
+    const int next = [&] {
+        int n = 1;
+        while (std::filesystem::exists(file.string() + "." + std::to_string(n))) ++n;
+        return n;
+    }();
+    std::filesystem::create_directory(file.string() + "." + std::to_string(next));
+    write(kTasks / 2 + 1, kTasks);
+
+    std::vector<int> ids;
+    const auto readIds = [&](const std::filesystem::path& f) {
+        std::ifstream in(f);
+        for (std::string line; std::getline(in, line);) {
+            const auto at = line.find("| id=");
+            ASSERT_NE(at, std::string::npos) << line;
+            ids.push_back(std::stoi(line.substr(at + 5)));
+        }
+    };
+    for (int n = 1; std::filesystem::exists(file.string() + "." + std::to_string(n)) || n <= next; ++n)
+        if (std::filesystem::is_regular_file(file.string() + "." + std::to_string(n))) readIds(file.string() + "." + std::to_string(n));
+    readIds(file);
+    std::vector<int> expected(kTasks);
+    for (int i = 0; i < kTasks; ++i) expected[i] = i + 1;
+    EXPECT_EQ(ids, expected) << "every record once, the oldest file first";
+}
+
 TEST(ServiceOptions, OnlyAPrivateOptionFileIsRead) {
     QTemporaryDir dir;
     const std::filesystem::path file = dir.path().toStdString() + "/ostrel.cnf";
@@ -64,6 +108,9 @@ TEST(ServiceOptions, OnlyAPrivateOptionFileIsRead) {
         {"[client]\nuser=ostrel\n", "line 1: unknown key ([client])"},
         {"login=ostrel\nuser = ostrel\n", "line 2: unknown key (user = ostrel)"},
         {"login=ostrel\npassword=\n", "line 2: no value (password=...)"},
+        // Without a password the service would be refused by the database for ever.
+        {"login=ostrel\n", "no password line (password=...)"},
+        {"# nothing yet\n", "no password line (password=...)"},
     };
     for (const auto& c : refused) {
         std::ofstream(file) << c.text;

@@ -1,5 +1,7 @@
 #include "ServerTestSupport.h"
 
+#include <cstdio>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -72,6 +74,7 @@ void RecordingHost::showMessage(const QString& text) {
 }
 
 void RecordingHost::log(const QString& line) {
+    if (qEnvironmentVariableIsSet("OSTREL_TEST_LOG")) std::fprintf(stderr, "log: %s\n", line.toUtf8().constData());
     std::lock_guard lock(mutex_);
     log_ << line;
 }
@@ -111,10 +114,12 @@ std::vector<QString> queueImpossibleTasksAndOneGood() {
     queueTask({.id = 15, .nMesta = 1, .nRec = 3, .type = 4, .countMest = 2});                    // unknown type
     kavrin::test::exec(QStringLiteral("insert into zadaniya (id,n_mesta,n_Rec,n_zadaniya,count_mest,`64_1`,balans) "
                                       "values (16,1,3,1,2,NULL,NULL)"));                          // channels unknown
+    queueTask({.id = 17, .nMesta = 1, .nRec = 0, .type = 1, .countMest = 2, .words = {{1, 0}}});            // no subscriber 0
+    queueTask({.id = 18, .nMesta = 1, .nRec = 4294967295u, .type = 1, .countMest = 2, .words = {{1, 0}}});  // record wraps
     queueTask({.id = 20, .nMesta = 2, .nRec = 9, .type = 1, .countMest = 2, .words = {{1, 0x1234}}, .balans = -5});
-    return {QStringLiteral("n_mesta=0"), QStringLiteral("count_mest=4294967295"), QStringLiteral("64_7=70000"),
-            QStringLiteral("n_mesta=3"), QStringLiteral("count_mest=2147483647"), QStringLiteral("n_zadaniya=4"),
-            QStringLiteral("balans=NULL")};
+    return {QStringLiteral("n_mesta=0"),    QStringLiteral("count_mest=4294967295"), QStringLiteral("64_7=70000"),
+            QStringLiteral("n_mesta=3"),    QStringLiteral("count_mest=2147483647"), QStringLiteral("n_zadaniya=4"),
+            QStringLiteral("balans=NULL"),  QStringLiteral("n_Rec=0"),               QStringLiteral("n_Rec=4294967295")};
 }
 
 int queuedTaskCount() { return kavrin::test::scalar(QStringLiteral("select count(*) from zadaniya")).toInt(); }

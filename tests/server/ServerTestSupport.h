@@ -75,7 +75,7 @@ struct QueuedTask {
 };
 void queueTask(const QueuedTask& task);
 int queuedTaskCount();
-// One row of each kind no device or file can take (ids 10..16), then one good task (id 20, slot 2 of 2,
+// One row of each kind no device or file can take (ids 10..18), then one good task (id 20, slot 2 of 2,
 // n_Rec 9). Returns, for each impossible row, a column value the rejected-tasks log must show.
 std::vector<QString> queueImpossibleTasksAndOneGood();
 std::vector<int> queuedTaskIds();

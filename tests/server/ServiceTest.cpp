@@ -8,7 +8,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QThread>
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <fstream>
 
 using namespace ostrel;
@@ -77,7 +79,7 @@ TEST_F(OstrelService, ADatabaseRestartMidQueueLosesAndRepeatsNothing) {
 
     constexpr int kTasks = 300;
     for (unsigned n = 1; n <= kTasks; ++n) queueTask({.nMesta = n, .nRec = n, .type = 1, .countMest = kTasks});
-    startService("1\n1\n0\n0\n1\n0\n");
+    startService("1\n1\n0\n0\n1\n1\n");
     ASSERT_TRUE(waitFor([&] { return sim.received().size() >= 3; }, 60000)) << programLog().toStdString();
     database("stop");
     QThread::msleep(1500);
@@ -136,4 +138,42 @@ TEST_F(OstrelService, AFrozenDatabaseIsNoticedAndDoesNotHoldTheStop) {
     ASSERT_TRUE(waitFor([] { return queuedTaskCount() == 0; }, 60000)) << programLog().toStdString();
     stopAndExpectCleanExit();
     EXPECT_EQ(readFile(folder() / "user.bin").size(), 2u * 132 + 4);
+}
+
+// A stop is a stop, whatever the line does: with the device late and the line babbling (three stray bytes every
+// 50 ms) while a task's answer is awaited, SIGTERM sends no second try and no other frame, cuts the drain of
+// the line and ends the service long before systemd would kill it (TimeoutStopSec=60). The task stays queued.
+TEST_F(OstrelService, AStopOnABabblingLineSendsNothingMoreAndEndsInTime) {
+    headend::Simulator::Options options;
+    options.directory = folder();
+    options.lateDelayMs = 1500;  // inside the default answer wait of 2 s
+    headend::Simulator sim(options);
+    ASSERT_TRUE(sim.start());
+    queueTask({.nMesta = 1, .nRec = 1, .type = 1, .countMest = 2});
+    queueTask({.nMesta = 2, .nRec = 2, .type = 1, .countMest = 2});
+    startService("1\n1\n0\n0\n1\n1\n");
+    sim.setMisbehaviour(headend::Misbehaviour::AnswerLate);
+    const auto taskFrames = [&] {
+        std::size_t n = 0;
+        for (const auto& f : sim.received()) n += f.command == 0xAD;
+        return n;
+    };
+    ASSERT_TRUE(waitFor([&] { return taskFrames() == 1; }, 60000)) << programLog().toStdString();
+    sim.setBabble(50, 3);
+    QThread::msleep(300);
+    const std::size_t framesAtStop = sim.received().size();
+    const auto stopped = std::chrono::steady_clock::now();
+    ::kill(static_cast<pid_t>(process_.processId()), SIGTERM);
+    // Half the unit's stop time-out: systemd's kill is far away whatever the settings.
+    const bool ended = process_.waitForFinished(30000);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - stopped).count();
+    std::printf("the service ended %.1f s after SIGTERM\n", seconds);
+    sim.setBabble(0);
+    ASSERT_TRUE(ended) << programLog().toStdString();
+    EXPECT_EQ(process_.exitCode(), 0);
+    // The device is still busy with its late answer: whatever was sent after the stop reaches it after that.
+    EXPECT_FALSE(sim.waitForFrames(framesAtStop + 1, 3000)) << "no frame after the stop\n" << programLog().toStdString();
+    EXPECT_EQ(taskFrames(), 1u);
+    EXPECT_EQ(queuedTaskCount(), 2);
+    EXPECT_TRUE(programLog().contains(QStringLiteral("Ostrel остановлен"))) << programLog().toStdString();
 }

@@ -79,7 +79,7 @@ TEST_F(OstrelShell, MissingConfigurationLeavesTheDialogForAnotherTry) {
     EXPECT_EQ(exits_, 0);
     EXPECT_FALSE(shell_->connected());
 
-    writeConfig("0\n0\n0\n0\n0\n0\n");
+    writeConfig("0\n0\n0\n0\n0\n1\n");
     dialog_->startButton()->click();
     EXPECT_TRUE(shell_->connected());
     EXPECT_TRUE(shell_->workerStarted());
@@ -134,7 +134,7 @@ TEST_F(OstrelShell, TrayIconStepsWithEachTaskAndItsExitEndsCleanly) {
 // Once started the dialog no longer asks for a login: it says what the server is doing, and the tray's
 // tooltip says the same in one line.
 TEST_F(OstrelShell, TheRunningDialogAndTrayShowTheServersState) {
-    writeConfig("0\n0\n0\n0\n0\n0\n");
+    writeConfig("0\n0\n0\n0\n0\n1\n");
     queueTask({.id = 41, .nMesta = 1, .nRec = 1, .type = 1, .countMest = 1});
     shell_->setTrayAvailable(true);
     dialog_->startButton()->click();
@@ -159,7 +159,7 @@ TEST_F(OstrelShell, TheRunningDialogAndTrayShowTheServersState) {
 }
 
 TEST_F(OstrelShell, WithoutTrayTheDialogStaysMinimisedAndItsCloseShutsDown) {
-    writeConfig("0\n0\n0\n0\n0\n0\n");
+    writeConfig("0\n0\n0\n0\n0\n1\n");
     shell_->setTrayAvailable(false);
     dialog_->startButton()->click();
     ASSERT_TRUE(shell_->workerStarted());
@@ -171,7 +171,7 @@ TEST_F(OstrelShell, WithoutTrayTheDialogStaysMinimisedAndItsCloseShutsDown) {
 }
 
 TEST_F(OstrelShell, WorkerFailureIsShownThenTheProgramEnds) {
-    writeConfig("0\n0\n0\n0\n1\n0\n");  // device mode on a port that does not exist
+    writeConfig("0\n0\n0\n0\n1\n1\n");  // device mode on a port that does not exist
     dialog_->startButton()->click();
     ASSERT_TRUE(waitFor([&] { return exits_ == 1; }));
     EXPECT_EQ(dialogs_.messages(), QStringList(messages::kPortOpenError));

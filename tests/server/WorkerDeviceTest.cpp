@@ -1,8 +1,6 @@
 // The worker in device mode: MariaDB through ODBC on one side, the head-end simulator on a pseudo-terminal
 // on the other, the real CTaskLink between them.
-#include "CTaskLink.h"
-#include "HeadendSimulator.h"
-#include "ServerTestSupport.h"
+#include "DeviceTestFixture.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -18,51 +16,6 @@ using namespace ostrel;
 using namespace ostrel::test;
 
 namespace {
-
-constexpr std::uint8_t kDeviceAddress = 5;
-
-class OstrelWorkerDevice : public ServerDatabaseTest {
-protected:
-    void SetUp() override {
-        ServerDatabaseTest::SetUp();
-        // The port library finds COM1 in the working directory.
-        previousDir_ = std::filesystem::current_path();
-        std::filesystem::current_path(folder());
-        // The PC's own serial devices are looked for in the test folder too, which has none.
-        CComPort::SetSystemDeviceFolder(folder().string());
-        headend::Simulator::Options options;
-        options.directory = folder();
-        options.comNumber = 1;
-        headend::DeviceConfig device;
-        device.address = kDeviceAddress;
-        options.devices = {device};
-        sim_ = std::make_unique<headend::Simulator>(options);
-        std::string error;
-        ASSERT_TRUE(sim_->start(&error)) << error;
-    }
-    void TearDown() override {
-        worker_.reset();
-        sim_.reset();
-        CComPort::SetSystemDeviceFolder("/dev");
-        std::filesystem::current_path(previousDir_);
-    }
-
-    ServerConfig deviceConfig() const { return deviceModeConfig(sim_->portIndex(), kDeviceAddress); }
-    TaskWorker& startWorker() {
-        return startWorker(deviceConfig());
-    }
-    // The device's answer to "who are you" at start is not counted among the frames a test looks at.
-    TaskWorker& startWorker(const ServerConfig& config) {
-        worker_ = std::make_unique<TaskWorker>(config, state_, odbc_, host_, serialLinkFactory(), folder());
-        EXPECT_TRUE(worker_->begin());
-        sim_->clearReceived();
-        return *worker_;
-    }
-
-    std::filesystem::path previousDir_;
-    std::unique_ptr<headend::Simulator> sim_;
-    std::unique_ptr<TaskWorker> worker_;
-};
 
 std::vector<std::uint8_t> bytes(std::initializer_list<int> list) {
     return std::vector<std::uint8_t>(list.begin(), list.end());
@@ -105,7 +58,7 @@ TEST_F(OstrelWorkerDevice, SubscriberRecordReachesTheSlotTable) {
     std::map<int, unsigned> words;
     for (int w = 1; w <= 64; ++w) words[w] = 0x100 * w + w;
     queueTask({.nMesta = 1, .nRec = 1, .type = 1, .countMest = 2, .words = words, .balans = 1000});
-    queueTask({.nMesta = 2, .nRec = 0, .type = 1, .countMest = 2, .balans = -150});
+    queueTask({.nMesta = 2, .nRec = 2147483647, .type = 1, .countMest = 2, .balans = -150});
     TaskWorker& worker = startWorker();
     EXPECT_EQ(drain(worker), 2);
     const auto slots = sim_->slots();
@@ -114,7 +67,7 @@ TEST_F(OstrelWorkerDevice, SubscriberRecordReachesTheSlotTable) {
     EXPECT_EQ(slots.at(1).record, 0);  // n_Rec 1
     EXPECT_EQ(slots.at(1).balance, 1000);
     for (int w = 0; w < 62; ++w) EXPECT_EQ(slots.at(1).words[w], words[w + 1]) << "W" << w + 1;
-    EXPECT_EQ(slots.at(2).record, -2);  // n_Rec 0
+    EXPECT_EQ(slots.at(2).record, -4);  // the largest n_Rec: 0xFFFFFFFC
     const auto packet = sim_->state().taskPackets.at(1);
     EXPECT_EQ(std::vector<std::uint8_t>(packet.begin() + 137, packet.end()), bytes({0x6A, 0xFF, 0xFF, 0xFF}));
 }
@@ -144,11 +97,14 @@ TEST_F(OstrelWorkerDevice, ImpossibleTasksNeverReachTheDevice) {
     EXPECT_TRUE(host_.messages().isEmpty());
 }
 
-// Whatever way the device fails, the task is tried three times, then kept, and the program ends.
+// Whatever way the device fails, the task is tried three times, then kept, and the program ends. After an
+// answer that is not a clean one each try begins with the information query, and the task frame goes out
+// only once the device answers it: one that answers nothing cleanly gets the task frame once.
 TEST_F(OstrelWorkerDevice, RefusedTaskIsTriedThreeTimesAndKept) {
     using headend::Misbehaviour;
-    for (Misbehaviour how : {Misbehaviour::AnswerZero, Misbehaviour::Silent, Misbehaviour::CorruptCheck,
-                             Misbehaviour::LengthZero}) {
+    const std::pair<Misbehaviour, std::size_t> cases[] = {{Misbehaviour::AnswerZero, 3}, {Misbehaviour::Silent, 1},
+                                                          {Misbehaviour::CorruptCheck, 1}, {Misbehaviour::LengthZero, 1}};
+    for (const auto& [how, taskFramesSent] : cases) {
         SCOPED_TRACE(static_cast<int>(how));
         kavrin::test::exec(QStringLiteral("delete from zadaniya"));
         sim_->setMisbehaviour(headend::Misbehaviour::None);
@@ -163,7 +119,8 @@ TEST_F(OstrelWorkerDevice, RefusedTaskIsTriedThreeTimesAndKept) {
         sim_->clearReceived();
         sim_->setMisbehaviour(how);
         EXPECT_EQ(worker.pass(), TaskWorker::Pass::Fatal);
-        EXPECT_EQ(sim_->received().size(), 3u);
+        EXPECT_EQ(sim_->received().size(), 3u) << "one frame a try";
+        EXPECT_EQ(taskFrames().size(), taskFramesSent);
         EXPECT_EQ(host.messages(), QStringList(messages::kSendError));
         EXPECT_EQ(host.shutdowns, 1);
         EXPECT_EQ(host.traySteps, 0);
@@ -224,6 +181,34 @@ TEST_F(OstrelWorkerDevice, TheServiceWaitsOutARefusingDevice) {
     EXPECT_EQ(host_.logLines().filter(QRegularExpression(QStringLiteral("попытка \\d: устройство отказало \\(ответ 0\\)"))).size(), 4);
 }
 
+// A refusal is the device's verdict on a task only when it lasts: a device that refuses for a moment (more
+// answers 0 than refusal_limit) and then takes the task does not get it set aside; one that keeps refusing a
+// task gets it set aside once its refusals span refusal_period_s, and no sooner.
+TEST_F(OstrelWorkerDevice, ARefusalSetsATaskAsideOnlyOnceItHasLastedTheRefusalPeriod) {
+    host_.unattended_ = true;
+    ServerConfig config = quickLine(deviceConfig());
+    config.RefusalLimit = 3;
+    config.RefusalPeriodS = 1;
+    queueTask({.id = 1, .nMesta = 1, .nRec = 4, .type = 1, .countMest = 2});
+    TaskWorker& worker = startWorker(config);
+    sim_->setMisbehaviour(headend::Misbehaviour::AnswerZero, 4);
+    EXPECT_EQ(worker.pass(), TaskWorker::Pass::Failed);
+    EXPECT_EQ(worker.pass(), TaskWorker::Pass::Task);
+    EXPECT_EQ(sim_->slots().at(1).record, 6);
+    EXPECT_FALSE(std::filesystem::exists(folder() / "ostrel-rejected.log"));
+
+    queueTask({.id = 2, .nMesta = 2, .nRec = 5, .type = 1, .countMest = 2});
+    sim_->setMisbehaviour(headend::Misbehaviour::AnswerZero);
+    const auto started = std::chrono::steady_clock::now();
+    TaskWorker::Pass pass = TaskWorker::Pass::Failed;
+    for (int i = 0; i < 100 && pass == TaskWorker::Pass::Failed; ++i) pass = worker.pass();
+    EXPECT_EQ(pass, TaskWorker::Pass::SetAside);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+    EXPECT_EQ(queuedTaskCount(), 0);
+    EXPECT_EQ(host_.logLines().filter(QRegularExpression(QStringLiteral("Задание №2 невыполнимо \\(устройство отказало в задании \\d+ раз \\(ответ 0\\) за \\d+ с\\)"))).size(), 1)
+        << host_.logLines().join(u'\n').toStdString();
+}
+
 // The far end of the line is gone for good: the service keeps the task and waits, without ending.
 TEST_F(OstrelWorkerDevice, AHungUpLineKeepsTheTaskInTheService) {
     host_.unattended_ = true;
@@ -235,18 +220,6 @@ TEST_F(OstrelWorkerDevice, AHungUpLineKeepsTheTaskInTheService) {
     EXPECT_EQ(host_.shutdowns, 0);
 }
 
-namespace {
-
-// Short limits, so that late answers and drains take little time in a test.
-ServerConfig quickLine(ServerConfig c) {
-    c.AnswerWaitMs = 100;
-    c.ByteGapMs = 100;
-    c.QuietMs = 150;
-    c.FirstPauseMs = 20;
-    return c;
-}
-
-}  // namespace
 
 // An answer that comes after its wait belongs to its own frame: it is drained before the next frame goes,
 // so it can neither make a refused task "done" nor an accepted one "refused".
@@ -255,12 +228,12 @@ TEST_F(OstrelWorkerDevice, ALateAnswerIsNeverCreditedToTheNextFrame) {
     sim_->setLateDelayMs(180);
     ServerConfig config = quickLine(deviceConfig());
     config.RefusalLimit = 3;
-    headend::DeviceConfig device;
+    config.RefusalPeriodS = 0;
     queueTask({.id = 1, .nMesta = 1, .nRec = 4, .type = 1, .countMest = 1});
     TaskWorker& worker = startWorker(config);
     sim_->setMisbehaviour(headend::Misbehaviour::AnswerLate, 1);
     EXPECT_EQ(worker.pass(), TaskWorker::Pass::Task);
-    EXPECT_EQ(sim_->received().size(), 2u) << "the late answer, drained; the second try accepted";
+    EXPECT_EQ(taskFrames().size(), 2u) << "the late answer, drained; the second try accepted";
     EXPECT_EQ(host_.logLines().filter(QStringLiteral("попытка 1: устройство не ответило за 100 мс")).size(), 1);
     // Task 2 is refused three times, each right after a late answer could have arrived.
     queueTask({.id = 2, .nMesta = 1, .nRec = 5, .type = 1, .countMest = 1});
@@ -300,6 +273,7 @@ TEST_F(OstrelWorkerDevice, FiveHundredRandomTasksEachCountedByItsOwnAnswer) {
     host_.unattended_ = true;
     ServerConfig config = quickLine(deviceConfig());
     config.RefusalLimit = 6;
+    config.RefusalPeriodS = 0;
 
     std::mt19937 random(22);
     std::map<std::int32_t, headend::SlotRecord> expected;

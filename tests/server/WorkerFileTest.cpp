@@ -194,6 +194,33 @@ TEST_F(OstrelWorkerFile, SenderFailuresAreLoggedAndTheFilesKept) {
     }
 }
 
+// Files written for a sender that then failed are still waiting after a stop: the next start runs the sender
+// for them at once, not only when a new task comes. Once it has run, nothing waits any more.
+TEST_F(OstrelWorkerFile, FilesWaitingForTheSenderAreSentAfterARestart) {
+    const auto sender = folder() / "Quorlin";
+    std::ofstream(sender) << "#!/bin/sh\nexit 1\n";
+    std::filesystem::permissions(sender, std::filesystem::perms::owner_all);
+    {
+        auto worker = startWorker();
+        for (unsigned slot = 1; slot <= 5; ++slot) queueTask({.nMesta = slot, .nRec = slot, .type = 1, .countMest = 5});
+        EXPECT_EQ(drain(*worker), 5);
+        EXPECT_EQ(host_.logLines().filter(QStringLiteral("завершился с ошибкой: код 1")).size(), 1);
+        worker->end();
+    }
+    installRecordingSender();
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        ServerState state;
+        RecordingHost host;
+        TaskWorker worker(fileModeConfig(), state, odbc_, host, noPorts(), folder());
+        ASSERT_TRUE(worker.begin());
+        EXPECT_EQ(worker.pass(), TaskWorker::Pass::Idle);
+        EXPECT_EQ(senderCalls(), QStringList({QStringLiteral("1 /checkclose"), QString::number(5 * 132 + 4)}))
+            << "run once, at the first start after the failure";
+        worker.end();
+    }
+}
+
 // A file that cannot be written keeps the task, tells the operator and ends the worker.
 TEST_F(OstrelWorkerFile, UnwritableFilesKeepTheTask) {
     struct Case {
@@ -232,6 +259,27 @@ TEST_F(OstrelWorkerFile, UnwritableFilesKeepTheTask) {
         EXPECT_EQ(state.WorkerRunning, 0);
         EXPECT_EQ(queuedTaskCount(), 1);
     }
+}
+
+// A sender that takes user.bin away stalls the queue with a message that says so, not one about disk space:
+// the file is not made anew (the records of the other slots would be lost) and the task stays queued.
+TEST_F(OstrelWorkerFile, AUserBinTakenAwayIsNamedAsMissing) {
+    const auto sender = folder() / "Quorlin";
+    std::ofstream(sender) << "#!/bin/sh\nrm -f user.bin\n";
+    std::filesystem::permissions(sender, std::filesystem::perms::owner_all);
+    auto worker = startWorker();
+    queueTask({.nMesta = 1, .nRec = 1, .type = 1, .countMest = 2});
+    EXPECT_EQ(drain(*worker), 1);
+    ASSERT_FALSE(std::filesystem::exists(userBin()));
+    queueTask({.nMesta = 2, .nRec = 2, .type = 1, .countMest = 2});
+    EXPECT_EQ(worker->pass(), TaskWorker::Pass::Fatal);
+    EXPECT_EQ(host_.messages(),
+              QStringList(QStringLiteral(
+                  "Файла user.bin нет в рабочей папке Ostrel: его удалила или переместила другая программа (например, "
+                  "отправитель). Задание оставлено в очереди. Ostrel не создаёт user.bin заново, чтобы не потерять "
+                  "записи остальных мест: верните файл в рабочую папку, затем запустите Ostrel снова.")));
+    EXPECT_EQ(queuedTaskCount(), 1);
+    EXPECT_FALSE(std::filesystem::exists(userBin()));
 }
 
 TEST_F(OstrelWorkerFile, UserBinThatCannotBeCreatedStopsAtStart) {

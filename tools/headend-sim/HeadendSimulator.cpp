@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
@@ -71,8 +72,14 @@ struct Simulator::Impl {
     int lateDelayMs = 2500;
     int splitGapMs = 60;
     std::vector<std::pair<Misbehaviour, int>> mix;
+    std::deque<Misbehaviour> script;
     std::mt19937 random;
+    std::map<Misbehaviour, int> shapes;
     bool stopping = false;
+    int babbleEveryMs = 0;
+    int babbleBytes = 0;
+    std::thread babbler;
+    std::mutex writing;  // replies and babble share the line; each write goes whole
 
     int master = -1;
     int slave = -1;
@@ -105,35 +112,79 @@ struct Simulator::Impl {
         return Misbehaviour::None;
     }
 
-    void writeReply(const std::vector<std::uint8_t>& bytes, Clock::time_point lineFree, bool pace,
-                    Misbehaviour how, int gapMs) {
-        if (how == Misbehaviour::AnswerSplit) {
-            for (std::size_t i = 0; i < bytes.size(); ++i) {
-                if (i > 0 && !sleepFor(std::chrono::milliseconds(gapMs))) return;
-                writeAll(&bytes[i], 1);
+    // What to put on the line for one request, decided under the lock.
+    struct Reply {
+        std::vector<std::uint8_t> bytes;
+        Misbehaviour shape = Misbehaviour::None;
+        int delayMs = 0;  // before the reply (late, very late) or between stray byte and reply
+        int gapMs = 0;    // between split bytes, before the garbage, before the second reply
+        std::uint8_t stray = 0;
+        bool pace = false;
+    };
+
+    int jitter() { return options.jitterMs > 0 ? std::uniform_int_distribution<int>(0, options.jitterMs)(random) : 0; }
+
+    void writeReply(const Reply& r, Clock::time_point lineFree) {
+        switch (r.shape) {
+        case Misbehaviour::AnswerSplit:
+            for (std::size_t i = 0; i < r.bytes.size(); ++i) {
+                if (i > 0 && !sleepFor(std::chrono::milliseconds(r.gapMs))) return;
+                writeAll(&r.bytes[i], 1);
             }
             return;
-        }
-        if (how == Misbehaviour::GarbageAfter) {
-            writeAll(bytes.data(), bytes.size());
+        case Misbehaviour::GarbageAfter: {
+            writeAll(r.bytes.data(), r.bytes.size());
             static constexpr std::uint8_t kGarbage[] = {0x07, 0x55, 0xAA};
-            if (sleepFor(std::chrono::milliseconds(gapMs))) writeAll(kGarbage, sizeof kGarbage);
+            if (sleepFor(std::chrono::milliseconds(r.gapMs))) writeAll(kGarbage, sizeof kGarbage);
             return;
         }
-        if (pace) {
+        case Misbehaviour::StrayFirst:
+            writeAll(&r.stray, 1);
+            if (sleepFor(std::chrono::milliseconds(r.delayMs))) writeAll(r.bytes.data(), r.bytes.size());
+            return;
+        case Misbehaviour::AnswerTwice: {
+            std::vector<std::uint8_t> twice = r.bytes;
+            if (r.gapMs == 0) twice.insert(twice.end(), r.bytes.begin(), r.bytes.end());
+            writeAll(twice.data(), twice.size());
+            if (r.gapMs > 0 && sleepFor(std::chrono::milliseconds(r.gapMs))) writeAll(r.bytes.data(), r.bytes.size());
+            return;
+        }
+        default:
+            break;
+        }
+        if (r.pace) {
             std::this_thread::sleep_until(lineFree);
             auto next = Clock::now();
-            for (std::uint8_t b : bytes) {
+            for (std::uint8_t b : r.bytes) {
                 next += kByteTime;
                 writeAll(&b, 1);
                 std::this_thread::sleep_until(next);
             }
         } else {
+            writeAll(r.bytes.data(), r.bytes.size());
+        }
+    }
+
+    void babble() {
+        std::mt19937 noise(12345);
+        for (;;) {
+            int everyMs = 0, count = 0;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [this] { return stopping || babbleEveryMs > 0; });
+                if (stopping) return;
+                everyMs = babbleEveryMs;
+                count = babbleBytes;
+            }
+            if (!sleepFor(std::chrono::milliseconds(everyMs))) return;
+            std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count));
+            for (std::uint8_t& b : bytes) b = static_cast<std::uint8_t>(noise());
             writeAll(bytes.data(), bytes.size());
         }
     }
 
     void writeAll(const std::uint8_t* p, std::size_t n) {
+        std::lock_guard lock(writing);
         while (n > 0) {
             const ssize_t w = ::write(master, p, n);
             if (w > 0) {
@@ -148,9 +199,8 @@ struct Simulator::Impl {
         }
     }
 
-    // Finds who answers `frame` (passing it through relays) and returns the reply to put on the line.
-    std::optional<std::vector<std::uint8_t>> dispatch(const std::vector<std::uint8_t>& frame, int behind,
-                                                      int& lateMs, Misbehaviour& shape) {
+    // Finds who answers `frame` (passing it through relays) and what to put on the line.
+    std::optional<Reply> dispatch(const std::vector<std::uint8_t>& frame, int behind) {
         if (frame.size() < 5 || findFrameError(frame)) return std::nullopt;
         const std::uint8_t address = frame[2], command = frame[3];
         const std::span<const std::uint8_t> payload(frame.data() + 4, frame.size() - 5);
@@ -160,43 +210,55 @@ struct Simulator::Impl {
                 if (payload.size() < 2) return std::nullopt;
                 // Pass the rest of the frame on, framed anew, to the devices behind this one.
                 auto inner = mirlak::buildRequest(payload[0], payload[1], payload.subspan(2));
-                return dispatch(inner, device.config().address, lateMs, shape);
+                return dispatch(inner, device.config().address);
             }
             if (!device.answers(address, command)) continue;
+            const bool task = command == kTaskCommand && !device.bootMode();
             Misbehaviour how = device.takeMisbehaviour(SimDevice::isStatusCommand(command, device.bootMode()));
-            if (how == Misbehaviour::None && !mix.empty() && command == kTaskCommand && !device.bootMode())
+            if (how == Misbehaviour::None && task && !script.empty()) {
+                how = script.front();
+                script.pop_front();
+            } else if (how == Misbehaviour::None && task && !mix.empty()) {
                 how = pickFromMix();
+            }
+            if (task) ++shapes[how];
             if (how == Misbehaviour::Silent) return std::nullopt;
-            if (how == Misbehaviour::LengthZero) return std::vector<std::uint8_t> {0};
-            auto reply = device.handle(command, payload, how);
-            if (!reply) return std::nullopt;
-            auto bytes = mirlak::buildReply(*reply);
-            if (how == Misbehaviour::CorruptCheck) bytes.back() = static_cast<std::uint8_t>(bytes.back() + 1);
-            if (how == Misbehaviour::AnswerLate) lateMs = lateDelayMs;
-            shape = how;
-            return bytes;
+            if (how == Misbehaviour::LengthZero) return Reply {{0}, how};
+            auto answer = device.handle(command, payload, how);
+            if (!answer) return std::nullopt;
+            Reply r {mirlak::buildReply(*answer), how};
+            if (how == Misbehaviour::CorruptCheck) r.bytes.back() = static_cast<std::uint8_t>(r.bytes.back() + 1);
+            switch (how) {
+            case Misbehaviour::AnswerLate: r.delayMs = lateDelayMs + jitter(); break;
+            case Misbehaviour::AnswerVeryLate: r.delayMs = options.veryLateDelayMs + jitter(); break;
+            case Misbehaviour::StrayFirst:
+                r.delayMs = options.strayAnswerMs + jitter();
+                r.stray = static_cast<std::uint8_t>(random());
+                break;
+            case Misbehaviour::AnswerSplit: r.gapMs = splitGapMs; break;
+            case Misbehaviour::GarbageAfter: r.gapMs = splitGapMs + jitter(); break;
+            case Misbehaviour::AnswerTwice: r.gapMs = options.duplicateGapMs; break;
+            default: break;
+            }
+            return r;
         }
         return std::nullopt;
     }
 
     void onFrame(const std::vector<std::uint8_t>& frame, Clock::time_point firstByte) {
-        std::optional<std::vector<std::uint8_t>> reply;
-        int lateMs = 0;
-        bool pace = false;
-        Misbehaviour shape = Misbehaviour::None;
-        int gapMs = 0;
+        std::optional<Reply> reply;
         {
             std::lock_guard lock(mutex);
             received.push_back(describe(frame));
-            reply = dispatch(frame, -1, lateMs, shape);
-            pace = paced;
-            gapMs = splitGapMs;
+            reply = dispatch(frame, -1);
+            if (reply) reply->pace = paced;
         }
         changed.notify_all();
         if (!reply) return;
-        if (lateMs > 0 && !sleepFor(std::chrono::milliseconds(lateMs))) return;
+        const bool delayFirst = reply->shape == Misbehaviour::AnswerLate || reply->shape == Misbehaviour::AnswerVeryLate;
+        if (delayFirst && !sleepFor(std::chrono::milliseconds(reply->delayMs))) return;
         // When paced, the request itself took its line time to arrive before the device could answer.
-        writeReply(*reply, firstByte + kByteTime * static_cast<long>(frame.size()), pace, shape, gapMs);
+        writeReply(*reply, firstByte + kByteTime * static_cast<long>(frame.size()));
     }
 
     void run() {
@@ -291,6 +353,7 @@ bool Simulator::start(std::string* error) {
     }
     d->stopping = false;
     d->thread = std::thread([this] { d->run(); });
+    d->babbler = std::thread([this] { d->babble(); });
     return true;
 }
 
@@ -304,6 +367,7 @@ void Simulator::stop() {
         const char b = 0;
         [[maybe_unused]] auto w = ::write(d->wake[1], &b, 1);
         d->thread.join();
+        if (d->babbler.joinable()) d->babbler.join();
     }
     if (!d->link.empty()) {
         std::error_code ec;
@@ -333,6 +397,25 @@ void Simulator::setPaced(bool paced) {
 void Simulator::setSplitGapMs(int ms) {
     std::lock_guard lock(d->mutex);
     d->splitGapMs = ms;
+}
+
+void Simulator::setBabble(int everyMs, int bytes) {
+    {
+        std::lock_guard lock(d->mutex);
+        d->babbleEveryMs = everyMs > 0 ? everyMs : 0;
+        d->babbleBytes = bytes > 0 ? bytes : 0;
+    }
+    d->changed.notify_all();
+}
+
+void Simulator::setReplyScript(std::vector<Misbehaviour> shapes) {
+    std::lock_guard lock(d->mutex);
+    d->script.assign(shapes.begin(), shapes.end());
+}
+
+std::map<Misbehaviour, int> Simulator::answerShapes() const {
+    std::lock_guard lock(d->mutex);
+    return d->shapes;
 }
 
 void Simulator::setReplyMix(std::vector<std::pair<Misbehaviour, int>> weights, unsigned seed) {

@@ -28,6 +28,9 @@ enum class Misbehaviour {
     LengthZero,    // the reply is the single byte 0; the command is not carried out
     AnswerSplit,   // the reply's bytes come one by one with the split gap (default 60 ms) between them
     GarbageAfter,  // the reply, then after the split gap a few bytes that are no reply; carried out
+    StrayFirst,    // one stray byte at once, the reply after the stray delay (default 1500 ms); carried out
+    AnswerTwice,   // the reply, then the same reply again after the duplicate gap (default 3 ms); carried out
+    AnswerVeryLate,  // the reply after the very late delay (default 4000 ms); carried out
 };
 
 // One slot's record, as task type 1 writes it; task type 2 leaves an all-zero record.
@@ -93,6 +96,12 @@ public:
         bool paced = false;
         int lateDelayMs = 2500;
         int splitGapMs = 60;
+        int strayAnswerMs = 1500;
+        int duplicateGapMs = 3;
+        int veryLateDelayMs = 4000;
+        // Each late, very late, stray-first or garbage delay is longer by a random 0 .. jitter ms (from
+        // the reply mix's seed), so that a long run meets every timing between the bounds.
+        int jitterMs = 0;
     };
 
     explicit Simulator(Options options);
@@ -112,9 +121,17 @@ public:
     void setPaced(bool paced);
     void setLateDelayMs(int ms);
     void setSplitGapMs(int ms);
+    // Stray bytes on the line whatever is asked: `bytes` of them every `everyMs` ms (0: quiet again).
+    void setBabble(int everyMs, int bytes = 3);
     // Each answer to a task command picks its misbehaviour at random by these weights (None included), from a
     // fixed seed; one set by setMisbehaviour goes first. An empty mix turns this off.
     void setReplyMix(std::vector<std::pair<Misbehaviour, int>> weights, unsigned seed);
+    // The next answers to task commands take these shapes in turn (after one set by setMisbehaviour, before
+    // the mix).
+    void setReplyScript(std::vector<Misbehaviour> shapes);
+
+    // How many answers to task frames took each shape (None: a clean answer), over every device.
+    std::map<Misbehaviour, int> answerShapes() const;
 
     // The head-end state of the device at `address` (-1: the first device).
     HeadendState state(int address = -1) const;

@@ -72,9 +72,10 @@ Misbehaviour SimDevice::takeMisbehaviour(bool statusReply) {
 std::optional<std::vector<std::uint8_t>> SimDevice::handle(std::uint8_t command,
                                                            std::span<const std::uint8_t> payload,
                                                            Misbehaviour how) {
-    const bool carryOut = how == Misbehaviour::None || how == Misbehaviour::AnswerLate ||
-                          how == Misbehaviour::CorruptCheck || how == Misbehaviour::AnswerSplit ||
-                          how == Misbehaviour::GarbageAfter;
+    // Only a refusal, silence and the lone 0 byte leave the request undone; every other shape is a reply
+    // the device made after carrying it out.
+    const bool carryOut =
+        how != Misbehaviour::AnswerZero && how != Misbehaviour::Silent && how != Misbehaviour::LengthZero;
     if (m_BootMode) return handleBoot(command, payload, carryOut);
     switch (command) {
     case 1:

@@ -38,10 +38,15 @@ Options:
       --paced            send bytes at the real 38,400 bit/s
   -m, --misbehave WHAT   none, zero (status replies carry 0), late, corrupt (wrong check byte),
                          silent (no replies), length0 (a reply of the single byte 0), split (reply
-                         bytes apart by the split gap) or garbage (stray bytes after each reply)
+                         bytes apart by the split gap), garbage (stray bytes after each reply),
+                         stray (a stray byte at once, the reply after the stray delay), twice (each
+                         reply sent twice, 3 ms apart) or verylate (replies after the very late delay)
       --times N          misbehave for the next N replies only (default: until stopped)
       --late-ms MS       delay of late replies (default 2500)
+      --very-late-ms MS  delay of very late replies (default 4000)
+      --stray-ms MS      delay of the reply after its stray byte (default 1500)
       --split-ms MS      gap between the bytes of split replies, and before garbage (default 60)
+      --babble MS        three stray bytes on the line every MS milliseconds, whatever is asked
   -s, --state FILE       keep FILE up to date with the state as JSON
   -v, --verbose          print every frame received
   -h, --help             show this help
@@ -62,7 +67,9 @@ bool parseMisbehaviour(const std::string& text, headend::Misbehaviour& out) {
         {"none", Misbehaviour::None},       {"zero", Misbehaviour::AnswerZero},
         {"late", Misbehaviour::AnswerLate}, {"corrupt", Misbehaviour::CorruptCheck},
         {"silent", Misbehaviour::Silent},   {"length0", Misbehaviour::LengthZero},
-        {"split", Misbehaviour::AnswerSplit}, {"garbage", Misbehaviour::GarbageAfter}};
+        {"split", Misbehaviour::AnswerSplit}, {"garbage", Misbehaviour::GarbageAfter},
+        {"stray", Misbehaviour::StrayFirst},  {"twice", Misbehaviour::AnswerTwice},
+        {"verylate", Misbehaviour::AnswerVeryLate}};
     for (const auto& [name, value] : names)
         if (text == name) {
             out = value;
@@ -98,7 +105,7 @@ int main(int argc, char** argv) {
     headend::Simulator::Options options;
     options.devices.clear();
     headend::Misbehaviour misbehaviour = headend::Misbehaviour::None;
-    long times = -1, lateMs = 2500;
+    long times = -1, lateMs = 2500, babbleMs = 0;
     std::string stateFile;
     bool verbose = false;
 
@@ -154,11 +161,20 @@ int main(int argc, char** argv) {
             options.paced = true;
         } else if (arg == "-m" || arg == "--misbehave") {
             if (i + 1 >= argc || !parseMisbehaviour(argv[++i], misbehaviour))
-                return fail(arg + " needs one of none, zero, late, corrupt, silent, length0");
+                return fail(arg + " needs one of none, zero, late, corrupt, silent, length0, split, garbage, stray, "
+                                  "twice, verylate");
         } else if (arg == "--times") {
             if (!value(1, 1000000, times)) return fail(arg + " needs a positive number");
         } else if (arg == "--late-ms") {
             if (!value(0, 600000, lateMs)) return fail(arg + " needs milliseconds from 0 to 600000");
+        } else if (arg == "--very-late-ms") {
+            if (!value(0, 600000, v)) return fail(arg + " needs milliseconds from 0 to 600000");
+            options.veryLateDelayMs = static_cast<int>(v);
+        } else if (arg == "--stray-ms") {
+            if (!value(0, 600000, v)) return fail(arg + " needs milliseconds from 0 to 600000");
+            options.strayAnswerMs = static_cast<int>(v);
+        } else if (arg == "--babble") {
+            if (!value(1, 600000, babbleMs)) return fail(arg + " needs milliseconds from 1 to 600000");
         } else if (arg == "--split-ms") {
             if (!value(0, 60000, v)) return fail(arg + " needs milliseconds from 0 to 60000");
             options.splitGapMs = static_cast<int>(v);
@@ -181,6 +197,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     sim.setMisbehaviour(misbehaviour, static_cast<int>(times));
+    sim.setBabble(static_cast<int>(babbleMs));
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
 
